@@ -1,0 +1,117 @@
+// nibdec IN OUT: decodes the compressed file IN and writes the decoded
+// bytes to OUT.
+//
+// One run, in order: check the arguments; open IN; refuse an OUT that is IN
+// itself; create or empty OUT; read at most READ_LIMIT bytes of IN in one
+// block read; split them into nibbles, decode, pack; write the result in one
+// block write; close IN, then OUT. Every message goes to standard output.
+// The exit status is 0 for a decoded file and 1 on every failure.
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/same_file.h"
+#include "codec/decoder.h"
+#include "codec/nibble_buffer.h"
+
+namespace {
+
+std::FILE* in_file;
+std::FILE* out_file;
+
+constexpr const char* usage_text =
+    "Usage:\n"
+    "  .exe in out\n"
+    "\n"
+    "  in   the compressed file to decode\n"
+    "  out  the file to write the decoded bytes to (created, or replaced)\n";
+
+[[noreturn]] void fail(const char* message)
+{
+    std::fputs(message, stdout);
+    std::exit(EXIT_FAILURE);
+}
+
+[[noreturn]] void print_usage()
+{
+    fail(usage_text);
+}
+
+[[noreturn]] void fail_with_usage(const char* message)
+{
+    std::fputs(message, stdout);
+    print_usage();
+}
+
+const char* refusal_message(codec::decode_status status)
+{
+    switch (status) {
+    case codec::decode_status::distance_out_of_range:
+        return "Corrupt stream: back-reference reaches before the start of the output\n";
+    case codec::decode_status::output_overflow:
+        return "Corrupt stream: decoded data exceeds 65536 bytes\n";
+    case codec::decode_status::ok:
+        break;
+    }
+    return nullptr;
+}
+
+void open_files(const char* in_path, const char* out_path)
+{
+    in_file = std::fopen(in_path, "rb");
+    if (in_file == nullptr) {
+        fail_with_usage("Can't open in\n\n");
+    }
+    // Creating OUT empties it, so an OUT that is IN would lose the input
+    // before it is read.
+    if (cli::is_same_file(in_file, out_path)) {
+        fail_with_usage("Can't decode a file onto itself: in and out are the same file\n\n");
+    }
+    out_file = std::fopen(out_path, "wb");
+    if (out_file == nullptr) {
+        fail_with_usage("Can't create/open out\n\n");
+    }
+}
+
+std::int32_t read_input()
+{
+    const std::size_t n = std::fread(codec::in_buf, 1, codec::READ_LIMIT, in_file);
+    if (std::ferror(in_file) != 0) {
+        fail("Can't read in\n");
+    }
+    return static_cast<std::int32_t>(n);
+}
+
+// A refused stream writes nothing: OUT, emptied when it was opened, stays empty.
+std::int32_t decode_input(std::int32_t n)
+{
+    codec::split_nibbles(n);
+    const codec::decode_status status = codec::decode_stream();
+    if (status != codec::decode_status::ok) {
+        fail(refusal_message(status));
+    }
+    return codec::pack_nibbles();
+}
+
+void write_output(std::int32_t m)
+{
+    const auto size = static_cast<std::size_t>(m);
+    const bool written = std::fwrite(codec::out_buf, 1, size, out_file) == size;
+    std::fclose(in_file);
+    // Closing flushes what the write buffered: its result counts as much as the write's.
+    const bool closed = std::fclose(out_file) == 0;
+    if (!written || !closed) {
+        fail("Can't write out\n");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3) {
+        print_usage();
+    }
+    open_files(argv[1], argv[2]);
+    write_output(decode_input(read_input()));
+    return EXIT_SUCCESS;
+}

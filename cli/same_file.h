@@ -1,0 +1,14 @@
+// Whether an output path names the file already open as the input.
+#pragma once
+
+#include <cstdio>
+
+namespace cli {
+
+// True when `out_path` names the same file as the open `in_file`, by the
+// file's identity rather than by the spelling of the path: links, `./x`
+// against `x` and other aliases all count. A path that names no file yet
+// is never the same file.
+bool is_same_file(std::FILE* in_file, const char* out_path);
+
+}  // namespace cli

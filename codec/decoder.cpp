@@ -1,0 +1,124 @@
+#include "codec/decoder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "codec/nibble_buffer.h"
+
+namespace codec {
+namespace {
+
+// The stream has no length field: a token that starts before in_len is read
+// to its end, and every nibble at or past in_len reads 0. So a missing
+// continuation nibble ends its code, a missing distance nibble means
+// distance 1, and missing literal nibbles decode as 0.
+std::uint32_t nibble_at(std::int32_t p)
+{
+    return p < in_len ? in_buf[p] : 0;
+}
+
+// Reads one number of the count code. On entry p is at the nibble that
+// starts the code, whose bits `width`..1 are the first group; on return p is
+// at the code's last nibble. Value, base and step wrap around modulo 2^32,
+// and the sum is read as a signed 32-bit number, so a code of ten or more
+// continuation nibbles may come out at 0 or below.
+std::int32_t read_count(std::int32_t& p, unsigned width, std::uint32_t base)
+{
+    std::uint32_t nibble = nibble_at(p);
+    std::uint32_t value = (nibble >> 1) & ((1U << width) - 1);
+    std::uint32_t step = 1U << width;
+    while ((nibble & 1) != 0) {
+        base += step;
+        step *= 8;
+        nibble = nibble_at(++p);
+        value = value * 8 + (nibble >> 1);
+    }
+    return static_cast<std::int32_t>(value + base);
+}
+
+bool fits_in_output(std::int32_t count)
+{
+    return count <= NIBBLE_CAPACITY - out_len;
+}
+
+// The literal nibbles lie in in_buf[p, p + count); those at or past in_len
+// read 0. Input and output never overlap, so the run is one block copy.
+decode_status copy_literals(std::int32_t p, std::int32_t count)
+{
+    if (!fits_in_output(count)) {
+        return decode_status::output_overflow;
+    }
+    const std::int32_t present = p < in_len ? std::min(count, in_len - p) : 0;
+    std::memcpy(out_buf + out_len, in_buf + p, static_cast<std::size_t>(present));
+    std::memset(out_buf + out_len + present, 0, static_cast<std::size_t>(count - present));
+    out_len += count;
+    return decode_status::ok;
+}
+
+// Copies one nibble at a time in increasing order: when the distance is
+// less than the length, the copy reads nibbles it has just written, so the
+// last `distance` nibbles repeat over and over.
+decode_status copy_match(std::int32_t length, std::int32_t distance)
+{
+    if (distance < 1 || distance > out_len) {
+        return decode_status::distance_out_of_range;
+    }
+    if (!fits_in_output(length)) {
+        return decode_status::output_overflow;
+    }
+    for (std::int32_t i = 0; i < length; ++i) {
+        out_buf[out_len] = out_buf[out_len - distance];
+        ++out_len;
+    }
+    return decode_status::ok;
+}
+
+// Token nibble 1..7, then the literal count's continuation nibbles, then
+// the literal nibbles.
+decode_status literal_run(std::int32_t& p)
+{
+    const std::int32_t count = read_count(p, 2, 0);
+    ++p;
+    if (count <= 0) {
+        return decode_status::ok;
+    }
+    const decode_status status = copy_literals(p, count);
+    p += count;
+    return status;
+}
+
+// Token nibble 8..15, then the match length's continuation nibbles, then
+// the distance nibble and the match distance's continuation nibbles. A
+// length of 0 or below copies nothing, whatever the distance.
+decode_status back_reference(std::int32_t& p)
+{
+    const std::int32_t length = read_count(p, 2, 1);
+    ++p;
+    const std::int32_t distance = read_count(p, 3, 1);
+    ++p;
+    if (length <= 0) {
+        return decode_status::ok;
+    }
+    return copy_match(length, distance);
+}
+
+}  // namespace
+
+decode_status decode_stream()
+{
+    std::int32_t p = 0;
+    while (p < in_len) {
+        const std::uint32_t t = in_buf[p];
+        if (t == 0) {
+            return decode_status::ok;  // end marker
+        }
+        const decode_status status = (t & 8) != 0 ? back_reference(p) : literal_run(p);
+        if (status != decode_status::ok) {
+            return status;
+        }
+    }
+    return decode_status::ok;
+}
+
+}  // namespace codec

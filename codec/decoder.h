@@ -1,0 +1,34 @@
+// The stream decoder.
+//
+// A compressed stream is a sequence of tokens, each starting with a token
+// nibble t:
+//
+//   0           end marker
+//   1..7   0ccx literal run: a literal count, then that many literal nibbles
+//   8..15  1ccx back-reference: a match length, then a match distance
+//
+// Each number is in the count code: a first group of w bits above bit 0 of
+// the nibble that starts it (bits 2-1 of the token nibble, w = 2, for the
+// literal count and the match length; bits 3-1 of the distance nibble,
+// w = 3, for the match distance), then one continuation nibble of three
+// more bits (bits 3-1) for as long as bit 0 of the last nibble read is set.
+// With k continuation nibbles the number is the value of its w + 3k bits
+// plus base(k), where base(0) is 0 for the literal count and 1 for the
+// other two, and base(k+1) = base(k) + 2^w * 8^k: every number has exactly
+// one code.
+#pragma once
+
+namespace codec {
+
+enum class decode_status {
+    ok,                    // decoded to an end marker or to the end of the input
+    distance_out_of_range, // a back-reference reaches outside the decoded nibbles
+    output_overflow,       // the stream decodes to more than NIBBLE_CAPACITY nibbles
+};
+
+// Decodes in_buf[0, in_len) and appends the decoded nibbles to `out_buf`,
+// advancing `out_len`. A refused stream stops at the token that broke it;
+// what was decoded before it stays in out_buf[0, out_len).
+decode_status decode_stream();
+
+}  // namespace codec

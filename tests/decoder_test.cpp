@@ -1,0 +1,134 @@
+#include "codec/decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/codec_run.h"
+
+namespace {
+
+using codec::decode_status;
+using testing_support::bytes;
+using testing_support::decode_bytes;
+using testing_support::from_hex;
+using testing_support::to_hex;
+
+struct stream_case {
+    const char* name;
+    const char* input;   // stream bytes, in hex
+    const char* output;  // decoded bytes, in hex
+};
+
+void PrintTo(const stream_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& test)
+{
+    return test.param.name;
+}
+
+class DecodesStream : public ::testing::TestWithParam<stream_case> {};
+
+TEST_P(DecodesStream, ToTheExpectedBytes)
+{
+    const auto [status, output] = decode_bytes(from_hex(GetParam().input));
+    ASSERT_EQ(status, decode_status::ok);
+    EXPECT_EQ(to_hex(output), GetParam().output);
+}
+
+// Counts in the count code with k continuation nibbles, k = 0, 1, 2, and
+// with k = 10, where the 32-bit value wraps around and the count comes out
+// negative. A wrapped count copies nothing and decoding goes on.
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, DecodesStream,
+    ::testing::Values(
+        stream_case{"empty_input", "", ""},
+        stream_case{"end_marker_first", "00 12", ""},
+        stream_case{"nothing_read_after_the_end_marker", "2A 0F FF", "A0"},
+        stream_case{"literal_then_overlapping_back_reference", "4A BE 20", "AB AB AB"},
+        stream_case{"literal_count_with_one_continuation", "10 12 34 00", "12 34"},
+        stream_case{"match_length_with_one_continuation", "61 23 90 40", "12 31 23 12"},
+        stream_case{"distance_back_to_the_first_nibble", "61 23 C4 00", "12 31 23"},
+        stream_case{"distance_1_repeats_the_last_nibble", "25 E0 00", "55 55 50"},
+        stream_case{"distance_with_one_continuation", "1C 01 23 45 67 89 A1 00", "01 23 45 67 89 12"},
+        stream_case{"largest_literal_count_of_one_continuation",
+                    "7E 01 23 45 67 89 AB CD EF 01 23 45 67 89 AB CD EF 01 20",
+                    "01 23 45 67 89 AB CD EF 01 23 45 67 89 AB CD EF 01 20"},
+        stream_case{"smallest_literal_count_of_two_continuations",
+                    "11 00 12 34 56 78 9A BC DE F0 12 34 56 78 9A BC DE F0 12 30",
+                    "01 23 45 67 89 AB CD EF 01 23 45 67 89 AB CD EF 01 23"},
+        stream_case{"wrapped_literal_count_copies_nothing", "2A 51 11 11 11 11 02 B0", "AB"},
+        stream_case{"wrapped_match_length_copies_nothing", "2A D1 11 11 11 11 0E 2B 00", "AB"}),
+    case_name<stream_case>);
+
+// A stream may end without an end marker, even inside a token: the
+// missing nibbles read 0.
+INSTANTIATE_TEST_SUITE_P(
+    TruncatedInput, DecodesStream,
+    ::testing::Values(stream_case{"no_end_marker", "2A", "A0"},
+                      stream_case{"missing_distance_nibble_means_distance_1", "45 68", "56 60"},
+                      stream_case{"missing_literal_nibbles_read_0", "61", "10 00"},
+                      stream_case{"missing_continuation_nibble_ends_the_code", "45 69", "56 66 66 60"}),
+    case_name<stream_case>);
+
+TEST(DecodesStream, LiteralRunFarPastTheInputCopiesZeros)
+{
+    // Literal count 291 (36 + 0b11111111) in a stream of four nibbles.
+    const auto [status, output] = decode_bytes(from_hex("7F E0"));
+    ASSERT_EQ(status, decode_status::ok);
+    EXPECT_EQ(output, bytes(146, 0x00));
+}
+
+// One literal nibble A, then `repeats` back-references of length 4 at
+// distance 1 (E0), then one of length `last` (1 to 4).
+bytes run_of_a(int repeats, int last)
+{
+    bytes stream(static_cast<std::size_t>(repeats) + 2, 0xE0);
+    stream.front() = 0x2A;
+    stream.back() = static_cast<std::uint8_t>(0x80 | ((last - 1) << 5));
+    return stream;
+}
+
+TEST(DecodesStream, FillsTheOutputBufferToTheLastNibble)
+{
+    // 1 + 4 * 32767 + 3 = 131072 nibbles
+    const auto [status, output] = decode_bytes(run_of_a(32767, 3));
+    ASSERT_EQ(status, decode_status::ok);
+    EXPECT_EQ(output, bytes(65536, 0xAA));
+}
+
+struct refusal_case {
+    const char* name;
+    bytes input;
+    decode_status status;
+};
+
+void PrintTo(const refusal_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RefusesStream : public ::testing::TestWithParam<refusal_case> {};
+
+TEST_P(RefusesStream, WithTheFaultNamed)
+{
+    EXPECT_EQ(decode_bytes(GetParam().input).status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RefusesStream,
+    ::testing::Values(
+        refusal_case{"back_reference_before_any_output", from_hex("80"), decode_status::distance_out_of_range},
+        refusal_case{"distance_past_the_output", from_hex("2A 82 00"), decode_status::distance_out_of_range},
+        refusal_case{"distance_wrapped_below_1", from_hex("2A 85 11 11 11 11 10"),
+                     decode_status::distance_out_of_range},
+        refusal_case{"output_one_nibble_over_capacity", run_of_a(32767, 4), decode_status::output_overflow},
+        refusal_case{"literal_count_of_hundreds_of_millions", from_hex("7F FF FF FF FF E0"),
+                     decode_status::output_overflow}),
+    case_name<refusal_case>);
+
+}  // namespace

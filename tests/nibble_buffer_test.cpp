@@ -1,0 +1,85 @@
+#include "codec/nibble_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using codec::in_buf;
+using codec::out_buf;
+
+class NibbleBuffer : public ::testing::Test {
+protected:
+    void SetUp() override { codec::reset_buffers(); }
+};
+
+TEST_F(NibbleBuffer, SplitPutsTheHighNibbleFirst)
+{
+    in_buf[0] = 0xA7;
+    in_buf[1] = 0x0F;
+    in_buf[2] = 0xF0;
+    codec::split_nibbles(3);
+    EXPECT_EQ(codec::in_len, 6);
+    EXPECT_EQ(std::vector<int>(in_buf, in_buf + 6), (std::vector<int>{0xA, 0x7, 0x0, 0xF, 0xF, 0x0}));
+}
+
+TEST_F(NibbleBuffer, SplitOfNothingOnlySetsTheLength)
+{
+    in_buf[0] = 0x55;
+    codec::split_nibbles(0);
+    EXPECT_EQ(codec::in_len, 0);
+    EXPECT_EQ(in_buf[0], 0x55);
+}
+
+// The largest read fills in_buf to its last entry: every byte must land in
+// its own two entries although the split runs in place.
+TEST_F(NibbleBuffer, SplitOfTheLargestReadKeepsEveryByte)
+{
+    for (std::int32_t i = 0; i < codec::READ_LIMIT; ++i) {
+        in_buf[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    }
+    codec::split_nibbles(codec::READ_LIMIT);
+    ASSERT_EQ(codec::in_len, codec::IN_CAPACITY);
+    for (std::int32_t i = 0; i < codec::READ_LIMIT; ++i) {
+        const auto b = static_cast<std::uint8_t>(i * 7 + 3);
+        ASSERT_EQ(in_buf[2 * i], b >> 4) << "byte " << i;
+        ASSERT_EQ(in_buf[2 * i + 1], b & 0x0F) << "byte " << i;
+    }
+}
+
+struct pack_case {
+    std::vector<std::uint8_t> nibbles;
+    std::vector<int> bytes;
+};
+
+class Pack : public NibbleBuffer, public ::testing::WithParamInterface<pack_case> {};
+
+TEST_P(Pack, PacksTwoNibblesToAByteHighFirst)
+{
+    const pack_case& c = GetParam();
+    std::copy(c.nibbles.begin(), c.nibbles.end(), out_buf);
+    codec::out_len = static_cast<std::int32_t>(c.nibbles.size());
+    const std::int32_t m = codec::pack_nibbles();
+    EXPECT_EQ(std::vector<int>(out_buf, out_buf + m), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Pack,
+                         ::testing::Values(pack_case{{}, {}},
+                                           pack_case{{0x1, 0x2, 0x3}, {0x12, 0x30}},
+                                           pack_case{{0xA, 0xB, 0x0, 0x1}, {0xAB, 0x01}},
+                                           pack_case{{0xF}, {0xF0}}));
+
+TEST_F(NibbleBuffer, PackOfAFullBufferGivesTheLargestOutput)
+{
+    for (std::int32_t i = 0; i < codec::NIBBLE_CAPACITY; ++i) {
+        out_buf[i] = static_cast<std::uint8_t>(i % 16);
+    }
+    codec::out_len = codec::NIBBLE_CAPACITY;
+    ASSERT_EQ(codec::pack_nibbles(), 65536);
+    for (std::int32_t i = 0; i < 65536; ++i) {
+        ASSERT_EQ(out_buf[i], ((2 * i) % 16) << 4 | ((2 * i + 1) % 16)) << "byte " << i;
+    }
+}
+
+}  // namespace

@@ -24,6 +24,15 @@ decoded decode_bytes(const bytes& input)
     return {status, bytes(codec::out_buf, codec::out_buf + m)};
 }
 
+bytes pack(const bytes& nibbles)
+{
+    bytes packed((nibbles.size() + 1) / 2, 0);
+    for (std::size_t i = 0; i < nibbles.size(); ++i) {
+        packed[i / 2] |= static_cast<std::uint8_t>(i % 2 == 0 ? nibbles[i] << 4 : nibbles[i]);
+    }
+    return packed;
+}
+
 bytes from_hex(const std::string& hex)
 {
     bytes data;

@@ -20,6 +20,9 @@ struct decoded {
 // Starts from zero-filled buffers, as a fresh process does.
 decoded decode_bytes(const bytes& input);
 
+// Packs nibbles two to a byte, high nibble first; an odd last one gets a low nibble of 0.
+bytes pack(const bytes& nibbles);
+
 // "4A BE 20" -> {0x4A, 0xBE, 0x20}; blanks are ignored.
 bytes from_hex(const std::string& hex);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/codec_run.h"
+#include "tests/reference_decoder.h"
 
 namespace {
 
@@ -38,6 +39,15 @@ TEST_P(DecodesStream, ToTheExpectedBytes)
     const auto [status, output] = decode_bytes(from_hex(GetParam().input));
     ASSERT_EQ(status, decode_status::ok);
     EXPECT_EQ(to_hex(output), GetParam().output);
+}
+
+// The reference decoder is the yardstick of the fuzzing: it must agree on
+// every stream the format's own examples pin down.
+TEST_P(DecodesStream, AlikeInTheReferenceDecoder)
+{
+    const auto [status, nibbles] = reference::decode(from_hex(GetParam().input));
+    ASSERT_EQ(status, decode_status::ok);
+    EXPECT_EQ(to_hex(testing_support::pack(nibbles)), GetParam().output);
 }
 
 // Counts in the count code with k continuation nibbles, k = 0, 1, 2, and
@@ -117,6 +127,7 @@ class RefusesStream : public ::testing::TestWithParam<refusal_case> {};
 TEST_P(RefusesStream, WithTheFaultNamed)
 {
     EXPECT_EQ(decode_bytes(GetParam().input).status, GetParam().status);
+    EXPECT_EQ(reference::decode(GetParam().input).status, GetParam().status);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,84 @@
+#include "tests/reference_decoder.h"
+
+namespace reference {
+namespace {
+
+struct reader {
+    const std::vector<std::uint8_t>& stream;
+    std::int64_t position = 0;  // in nibbles
+
+    std::int64_t length() const { return 2 * static_cast<std::int64_t>(stream.size()); }
+
+    // Past the end of the stream every nibble reads 0.
+    std::uint32_t at(std::int64_t p) const
+    {
+        if (p >= length()) {
+            return 0;
+        }
+        const std::uint8_t byte = stream[static_cast<std::size_t>(p / 2)];
+        return p % 2 == 0 ? byte >> 4 : byte & 0x0F;
+    }
+
+    std::uint32_t next() { return at(position++); }
+};
+
+// The count code, computed in 32-bit unsigned arithmetic and read as signed.
+std::int32_t count_code(reader& in, std::uint32_t first, unsigned width, std::uint32_t base)
+{
+    std::uint32_t value = (first >> 1) & ((1U << width) - 1);
+    std::uint32_t step = 1U << width;
+    bool more = (first & 1) != 0;
+    while (more) {
+        const std::uint32_t nibble = in.next();
+        base += step;
+        step *= 8;
+        value = value * 8 + (nibble >> 1);
+        more = (nibble & 1) != 0;
+    }
+    return static_cast<std::int32_t>(value + base);
+}
+
+}  // namespace
+
+result decode(const std::vector<std::uint8_t>& stream, std::int64_t capacity)
+{
+    reader in{stream};
+    result out{codec::decode_status::ok, {}};
+    auto& nibbles = out.nibbles;
+    while (in.position < in.length()) {
+        const std::uint32_t token = in.next();
+        if (token == 0) {
+            break;
+        }
+        if ((token & 8) == 0) {
+            const std::int32_t count = count_code(in, token, 2, 0);
+            if (count > 0 && static_cast<std::int64_t>(nibbles.size()) + count > capacity) {
+                out.status = codec::decode_status::output_overflow;
+                break;
+            }
+            for (std::int32_t i = 0; i < count; ++i) {
+                nibbles.push_back(static_cast<std::uint8_t>(in.next()));
+            }
+            continue;
+        }
+        const std::int32_t length = count_code(in, token, 2, 1);
+        const std::int32_t distance = count_code(in, in.next(), 3, 1);
+        if (length <= 0) {
+            continue;
+        }
+        if (distance < 1 || distance > static_cast<std::int64_t>(nibbles.size())) {
+            out.status = codec::decode_status::distance_out_of_range;
+            break;
+        }
+        if (static_cast<std::int64_t>(nibbles.size()) + length > capacity) {
+            out.status = codec::decode_status::output_overflow;
+            break;
+        }
+        for (std::int32_t i = 0; i < length; ++i) {
+            nibbles.push_back(nibbles[nibbles.size() - static_cast<std::size_t>(distance)]);
+        }
+    }
+    return out;
+}
+
+}  // namespace reference

@@ -1,0 +1,23 @@
+// A decoder written straight from the stream format, one nibble at a time,
+// with no buffers of fixed size and no speed-ups: the yardstick that the
+// real decoder is checked against.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "codec/decoder.h"
+
+namespace reference {
+
+struct result {
+    codec::decode_status status;
+    std::vector<std::uint8_t> nibbles;  // decoded so far; all of it when status is ok
+};
+
+// Decodes the stream held in `stream` (bytes, high nibble first) to nibbles.
+// Refuses a back-reference outside the decoded nibbles and any output past
+// `capacity` nibbles, as the real decoder does.
+result decode(const std::vector<std::uint8_t>& stream, std::int64_t capacity = 0x20000);
+
+}  // namespace reference

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/exit_with.h"
 #include "cli/same_file.h"
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
@@ -25,11 +26,7 @@ constexpr const char* usage_text =
     "  in   the compressed file to decode\n"
     "  out  the file to write the decoded bytes to (created, or replaced)\n";
 
-[[noreturn]] void fail(const char* message)
-{
-    std::fputs(message, stdout);
-    std::exit(EXIT_FAILURE);
-}
+using cli::fail;
 
 [[noreturn]] void print_usage()
 {
@@ -38,8 +35,7 @@ constexpr const char* usage_text =
 
 [[noreturn]] void fail_with_usage(const char* message)
 {
-    std::fputs(message, stdout);
-    print_usage();
+    cli::fail_with_usage(message, usage_text);
 }
 
 const char* refusal_message(codec::decode_status status)

@@ -1,0 +1,44 @@
+#include "codec/count_code.h"
+
+namespace codec {
+
+std::uint32_t class_first(count_code code, unsigned k)
+{
+    std::uint32_t first = code.base;
+    std::uint32_t size = 1U << code.width;
+    for (unsigned i = 0; i < k; ++i) {
+        first += size;
+        size *= 8;
+    }
+    return first;
+}
+
+std::uint32_t class_last(count_code code, unsigned k)
+{
+    return class_first(code, k + 1) - 1;
+}
+
+unsigned class_of(count_code code, std::uint32_t value)
+{
+    unsigned k = 0;
+    while (value > class_last(code, k)) {
+        ++k;
+    }
+    return k;
+}
+
+void append_count(std::vector<std::uint8_t>& nibbles, count_code code, std::uint32_t value,
+                  std::uint8_t tag)
+{
+    const unsigned k = class_of(code, value);
+    const std::uint32_t bits = value - class_first(code, k);
+    // The first group holds the top `width` of the code's width + 3k bits.
+    const std::uint32_t first_group = bits >> (3 * k);
+    nibbles.push_back(static_cast<std::uint8_t>(tag | (first_group << 1) | (k > 0 ? 1U : 0U)));
+    for (unsigned i = k; i-- > 0;) {
+        const std::uint32_t group = (bits >> (3 * i)) & 7;
+        nibbles.push_back(static_cast<std::uint8_t>((group << 1) | (i > 0 ? 1U : 0U)));
+    }
+}
+
+}  // namespace codec

@@ -1,0 +1,25 @@
+// The compressor: turns bytes into the smallest stream that the decoder
+// decodes back to them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace codec {
+
+// The most bytes one input may hold: what the decoder's output room holds.
+inline constexpr std::size_t ENCODE_LIMIT = 65536;
+
+// The stream's bytes, high nibble first. The stream is one of the fewest
+// nibbles that decode to `input`, and of those one of the fewest tokens; it
+// ends with the end marker, and an odd nibble count is padded with a 0
+// nibble after it. Throws std::length_error for an input over ENCODE_LIMIT.
+std::vector<std::uint8_t> encode(std::span<const std::uint8_t> input);
+
+// The same at nibble granularity: the stream's nibbles, one an entry, for
+// at most 2 * ENCODE_LIMIT input nibbles.
+std::vector<std::uint8_t> encode_nibbles(std::span<const std::uint8_t> nibbles);
+
+}  // namespace codec

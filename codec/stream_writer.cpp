@@ -1,0 +1,39 @@
+#include "codec/stream_writer.h"
+
+#include <cstddef>
+
+#include "codec/count_code.h"
+
+namespace codec {
+namespace {
+
+constexpr std::uint8_t LITERAL_RUN = 0;
+constexpr std::uint8_t BACK_REFERENCE = 8;
+constexpr std::uint8_t END_MARKER = 0;
+
+std::uint32_t number(std::int32_t value)
+{
+    return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> write_stream(std::span<const token> tokens, std::span<const std::uint8_t> input)
+{
+    std::vector<std::uint8_t> stream;
+    stream.reserve(input.size() + input.size() / 2 + 2);
+    for (const token& t : tokens) {
+        if (t.distance == 0) {
+            append_count(stream, literal_count_code, number(t.length), LITERAL_RUN);
+            const auto literals = input.subspan(static_cast<std::size_t>(t.start), static_cast<std::size_t>(t.length));
+            stream.insert(stream.end(), literals.begin(), literals.end());
+        } else {
+            append_count(stream, match_length_code, number(t.length), BACK_REFERENCE);
+            append_count(stream, match_distance_code, number(t.distance), 0);
+        }
+    }
+    stream.push_back(END_MARKER);
+    return stream;
+}
+
+}  // namespace codec

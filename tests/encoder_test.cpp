@@ -1,0 +1,218 @@
+#include "codec/encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "codec/count_code.h"
+#include "codec/optimal_parse.h"
+#include "tests/codec_run.h"
+#include "tests/exhaustive_parse.h"
+#include "tests/reference_decoder.h"
+
+namespace {
+
+using testing_support::bytes;
+
+struct code_case {
+    const char* name;
+    codec::count_code code;
+    std::uint32_t value;
+    std::uint8_t tag;
+    const char* nibbles;  // in hex, one digit a nibble
+};
+
+void PrintTo(const code_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string hex_digits(const bytes& nibbles)
+{
+    std::string digits;
+    for (const std::uint8_t n : nibbles) {
+        digits += "0123456789ABCDEF"[n];
+    }
+    return digits;
+}
+
+class AppendsCount : public ::testing::TestWithParam<code_case> {};
+
+TEST_P(AppendsCount, AsTheDecoderReadsIt)
+{
+    bytes nibbles;
+    codec::append_count(nibbles, GetParam().code, GetParam().value, GetParam().tag);
+    EXPECT_EQ(hex_digits(nibbles), GetParam().nibbles);
+}
+
+// The first and last number of the first classes of each code.
+INSTANTIATE_TEST_SUITE_P(
+    ClassEdges, AppendsCount,
+    ::testing::Values(code_case{"literal_1", codec::literal_count_code, 1, 0, "2"},
+                      code_case{"literal_3", codec::literal_count_code, 3, 0, "6"},
+                      code_case{"literal_4", codec::literal_count_code, 4, 0, "10"},
+                      code_case{"literal_35", codec::literal_count_code, 35, 0, "7E"},
+                      code_case{"literal_36", codec::literal_count_code, 36, 0, "110"},
+                      code_case{"literal_291", codec::literal_count_code, 291, 0, "7FE"},
+                      code_case{"literal_292", codec::literal_count_code, 292, 0, "1110"},
+                      code_case{"length_1", codec::match_length_code, 1, 8, "8"},
+                      code_case{"length_4", codec::match_length_code, 4, 8, "E"},
+                      code_case{"length_5", codec::match_length_code, 5, 8, "90"},
+                      code_case{"length_36", codec::match_length_code, 36, 8, "FE"},
+                      code_case{"length_131072", codec::match_length_code, 131072, 8, "F77776"},
+                      code_case{"distance_1", codec::match_distance_code, 1, 0, "0"},
+                      code_case{"distance_8", codec::match_distance_code, 8, 0, "E"},
+                      code_case{"distance_9", codec::match_distance_code, 9, 0, "10"},
+                      code_case{"distance_72", codec::match_distance_code, 72, 0, "FE"},
+                      code_case{"distance_73", codec::match_distance_code, 73, 0, "110"},
+                      code_case{"distance_584", codec::match_distance_code, 584, 0, "FFE"},
+                      code_case{"distance_585", codec::match_distance_code, 585, 0, "1110"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The encoder's stream for `nibbles` against the exhaustive search: it
+// decodes back to them, stops at its own end marker, and has the fewest
+// nibbles and then the fewest tokens.
+void expect_smallest_stream(const bytes& nibbles)
+{
+    SCOPED_TRACE("input " + hex_digits(nibbles));
+    const bytes stream = codec::encode_nibbles(nibbles);
+    // A literal run after the stream shows whether decoding stops at its end.
+    bytes followed = stream;
+    followed.insert(followed.end(), {2, 5});
+    const auto [status, decoded] = reference::decode(testing_support::pack(followed));
+    ASSERT_EQ(status, codec::decode_status::ok);
+    EXPECT_EQ(hex_digits(decoded), hex_digits(nibbles));
+
+    const reference::stream_size smallest = reference::smallest_stream(nibbles);
+    const auto tokens = static_cast<std::int64_t>(codec::optimal_parse(nibbles).size()) + 1;
+    EXPECT_EQ((reference::stream_size{static_cast<std::int64_t>(stream.size()), tokens}), smallest);
+}
+
+// Random nibble strings built from pieces: fresh nibbles from a small or a
+// full alphabet, runs of one nibble, and copies of what came before, from
+// near or far and overlapping or not.
+bytes random_nibbles(std::mt19937& random, std::size_t size)
+{
+    const auto draw = [&](std::uint32_t below) { return std::uniform_int_distribution<std::uint32_t>(0, below - 1)(random); };
+    const std::uint32_t alphabet = std::array<std::uint32_t, 4>{1, 2, 3, 16}[draw(4)];
+    bytes nibbles;
+    while (nibbles.size() < size) {
+        const std::size_t piece = std::min<std::size_t>(1 + draw(12), size - nibbles.size());
+        switch (draw(3)) {
+        case 0:
+            for (std::size_t i = 0; i < piece; ++i) {
+                nibbles.push_back(static_cast<std::uint8_t>(draw(alphabet)));
+            }
+            break;
+        case 1:
+            nibbles.insert(nibbles.end(), piece, static_cast<std::uint8_t>(draw(alphabet)));
+            break;
+        default:
+            if (nibbles.empty()) {
+                break;
+            }
+            const std::size_t distance = 1 + draw(static_cast<std::uint32_t>(nibbles.size()));
+            for (std::size_t i = 0; i < piece; ++i) {
+                nibbles.push_back(nibbles[nibbles.size() - distance]);
+            }
+        }
+    }
+    return nibbles;
+}
+
+TEST(Encoder, MakesTheSmallestStreamForRandomShortInputs)
+{
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 4000; ++round) {
+        expect_smallest_stream(random_nibbles(random, static_cast<std::size_t>(round % 48)));
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+struct boundary_case {
+    const char* name;
+    std::size_t prefix;    // random nibbles before the repeat
+    std::size_t distance;  // how far back the repeat copies from; 1 makes a run
+    std::size_t length;    // nibbles of the repeat
+};
+
+void PrintTo(const boundary_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SmallestStreamAtClassEdges : public ::testing::TestWithParam<boundary_case> {};
+
+// Matches and runs whose lengths and distances sit on the edges of their
+// classes, where pruning lengths or missing a distance would show.
+TEST_P(SmallestStreamAtClassEdges, MatchesTheExhaustiveSearch)
+{
+    std::mt19937 random(static_cast<std::uint32_t>(GetParam().prefix * 1000 + GetParam().length));
+    bytes nibbles;
+    for (std::size_t i = 0; i < GetParam().prefix; ++i) {
+        nibbles.push_back(static_cast<std::uint8_t>(random() % 16));
+    }
+    for (std::size_t i = 0; i < GetParam().length; ++i) {
+        nibbles.push_back(nibbles[nibbles.size() - GetParam().distance]);
+    }
+    for (int i = 0; i < 7; ++i) {
+        nibbles.push_back(static_cast<std::uint8_t>(random() % 16));
+    }
+    expect_smallest_stream(nibbles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repeats, SmallestStreamAtClassEdges,
+    ::testing::Values(boundary_case{"run_4", 1, 1, 4}, boundary_case{"run_5", 1, 1, 5},
+                      boundary_case{"run_36", 2, 1, 36}, boundary_case{"run_37", 2, 1, 37},
+                      boundary_case{"run_38", 3, 1, 38}, boundary_case{"run_292", 1, 1, 292},
+                      boundary_case{"run_293", 1, 1, 293}, boundary_case{"run_294", 2, 1, 294},
+                      boundary_case{"run_330", 3, 1, 330},
+                      boundary_case{"distance_8", 8, 8, 40}, boundary_case{"distance_9", 9, 9, 37},
+                      boundary_case{"distance_72", 72, 72, 36}, boundary_case{"distance_73", 73, 73, 36},
+                      boundary_case{"distance_584", 584, 584, 293},
+                      boundary_case{"distance_585", 585, 585, 292},
+                      boundary_case{"distance_586_overlapping", 700, 586, 5},
+                      boundary_case{"distance_73_overlapping", 80, 73, 300}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Encoder, PacksTheStreamHighNibbleFirstWithEndMarker)
+{
+    EXPECT_EQ(testing_support::to_hex(codec::encode(testing_support::from_hex("AB AB AB"))), "4A BE 20");
+    EXPECT_EQ(testing_support::to_hex(codec::encode({})), "00");
+}
+
+// The largest inputs, through the program's own decoder: a run as long as
+// the output room, random bytes, and text-like bytes with repeats.
+TEST(Encoder, RoundTripsInputsOfTheLargestSize)
+{
+    std::mt19937 random(7);
+    bytes text;
+    const std::string words[] = {"nibble ", "stream ", "token ", "literal ", "distance ", "\n"};
+    while (text.size() < codec::ENCODE_LIMIT) {
+        for (const char c : words[random() % 6]) {
+            text.push_back(static_cast<std::uint8_t>(c));
+        }
+    }
+    text.resize(codec::ENCODE_LIMIT);
+    bytes noise(codec::ENCODE_LIMIT);
+    for (std::uint8_t& b : noise) {
+        b = static_cast<std::uint8_t>(random());
+    }
+    for (const bytes& input : {bytes(codec::ENCODE_LIMIT, 0x77), noise, text}) {
+        const auto [status, output] = testing_support::decode_bytes(codec::encode(input));
+        ASSERT_EQ(status, codec::decode_status::ok);
+        EXPECT_TRUE(output == input);
+    }
+}
+
+TEST(Encoder, RefusesInputOverTheLimit)
+{
+    EXPECT_THROW(codec::encode(bytes(codec::ENCODE_LIMIT + 1)), std::length_error);
+}
+
+}  // namespace

@@ -1,20 +1,13 @@
 #!/usr/bin/env python3
 """Runs the built nibdec as a process and checks what a user sees: standard
-output to the byte, the exit status, and the files left behind.
-
-    nibdec_cli_test.py --list [--platform P]
-    nibdec_cli_test.py --program PATH [--emulator CMD] [--platform P] CASE
-
-Each case runs in a fresh temporary directory with relative paths, so the
-same cases also serve a Windows build run under an emulator. On Windows
-standard output is text: every line break is CR LF.
+output to the byte, the exit status, and the files left behind. The command
+line, and how each case runs, are those of cli_harness.py.
 """
 
-import argparse
 import os
-import subprocess
 import sys
-import tempfile
+
+from cli_harness import Context, Registry, check, main
 
 USAGE = (
     "Usage:\n"
@@ -35,51 +28,11 @@ OVERFLOW = "Corrupt stream: decoded data exceeds 65536 bytes\n"
 ONE_NIBBLE = b"\x21"
 READ_LIMIT = 131069
 
-CASES = {}
+cases = Registry()
+case = cases.case
 
 
-def case(*platforms):
-    """Registers a case; with platforms given, it runs only on those."""
-    def register(function):
-        CASES[function.__name__] = (function, platforms)
-        return function
-    return register
-
-
-class Context:
-    def __init__(self, program, emulator, platform, directory):
-        self.program = program
-        self.emulator = emulator
-        self.platform = platform
-        self.directory = directory
-
-    def path(self, name):
-        return os.path.join(self.directory, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
-
-    def exists(self, name):
-        return os.path.lexists(self.path(name))
-
-    def run(self, *args):
-        result = subprocess.run(self.emulator + [self.program, *args], cwd=self.directory,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, timeout=120, check=False)
-        return result.returncode, result.stdout
-
-    def expect(self, args, status, stdout):
-        actual_status, actual_stdout = self.run(*args)
-        if self.platform == "windows":
-            stdout = stdout.replace("\n", "\r\n")
-        check(actual_stdout == stdout.encode(), f"stdout {actual_stdout!r}, expected {stdout.encode()!r}")
-        check(actual_status == status, f"exit status {actual_status}, expected {status}")
-
+class DecoderContext(Context):
     def decodes(self, stream, output):
         self.write("in.nib", stream)
         self.write("out.bin", b"old contents, replaced by the run")
@@ -91,15 +44,6 @@ class Context:
         self.write("out.bin", b"old contents, emptied by the run")
         self.expect(["in.nib", "out.bin"], 1, message)
         check(self.read("out.bin") == b"", "a refused stream left output behind")
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 @case()
@@ -199,32 +143,5 @@ def same_file_by_identity_is_refused(t):
         check(t.read("x.nib") == stream, f"out = {out} changed the input")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--list", action="store_true", help="print the names of the cases for this platform")
-    parser.add_argument("--program", help="the nibdec executable")
-    parser.add_argument("--emulator", default="", help="a ;-separated command to run the program with")
-    parser.add_argument("--platform", choices=["posix", "windows"], default="posix")
-    parser.add_argument("case", nargs="?")
-    args = parser.parse_args()
-
-    runnable = [name for name, (_, platforms) in CASES.items() if not platforms or args.platform in platforms]
-    if args.list:
-        print("\n".join(runnable))
-        return 0
-    if args.case not in runnable or not args.program:
-        parser.error(f"a --program and one of the cases: {', '.join(runnable)}")
-
-    emulator = [part for part in args.emulator.split(";") if part]
-    with tempfile.TemporaryDirectory(prefix="nibdec-cli-") as directory:
-        try:
-            CASES[args.case][0](Context(os.path.abspath(args.program), emulator, args.platform, directory))
-        except Failure as failure:
-            print(f"FAIL {args.case}: {failure}")
-            return 1
-    print(f"ok {args.case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(__doc__.splitlines()[0], cases, DecoderContext))

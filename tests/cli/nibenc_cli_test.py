@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Runs the built nibenc as a process and checks what a user sees: standard
+output to the byte, the exit status, and the files left behind; with
+--other nibdec=PATH, also that nibdec turns each stream back into its input.
+The command line, and how each case runs, are those of cli_harness.py.
+"""
+
+import os
+import sys
+
+from cli_harness import Registry, check, main
+
+USAGE = (
+    "Usage:\n"
+    "  nibenc in out\n"
+    "\n"
+    "  in   the file to compress, at most 65536 bytes\n"
+    "  out  the file to write the compressed stream to (created, or replaced)\n"
+)
+CANT_OPEN_IN = "Can't open in\n\n"
+CANT_CREATE_OUT = "Can't create/open out\n\n"
+SAME_FILE = "Can't compress a file onto itself: in and out are the same file\n\n"
+CANT_READ_IN = "Can't read in\n"
+CANT_WRITE_OUT = "Can't write out\n"
+TOO_LARGE = "Input too large: nibenc compresses at most 65536 bytes\n"
+
+LIMIT = 65536
+OLD = b"old contents, left alone by a failed run"
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "corpus")
+
+cases = Registry()
+case = cases.case
+
+
+def round_trip(t, data):
+    """Compresses `data` with nibenc, decodes the stream with nibdec, and
+    returns the stream."""
+    t.write("in.bin", data)
+    t.write("out.nib", OLD)
+    t.expect(["in.bin", "out.nib"], 0, "")
+    status, stdout = t.run_program(t.others["nibdec"], "out.nib", "back.bin")
+    check(status == 0 and stdout == b"", f"nibdec said {stdout!r} with status {status}")
+    check(t.read("back.bin") == data, f"nibdec gave back {t.read('back.bin')[:32]!r}..., expected {data[:32]!r}...")
+    return t.read("out.nib")
+
+
+def fails_leaving_output(t, args, stdout):
+    t.write("out.nib", OLD)
+    t.expect(args, 1, stdout)
+    check(t.read("out.nib") == OLD, "a failed run changed the output")
+
+
+@case()
+def usage_for_any_other_argument_count(t):
+    t.write("in.bin", b"data")
+    for args in [[], ["in.bin"], ["in.bin", "out.nib", "extra"]]:
+        t.expect(args, 1, USAGE)
+        check(not t.exists("out.nib"), f"the usage path with {args} created the output")
+
+
+@case()
+def missing_input_creates_no_output(t):
+    t.expect(["missing.bin", "out.nib"], 1, CANT_OPEN_IN + USAGE)
+    check(not t.exists("out.nib"), "a missing input still created the output")
+
+
+@case()
+def output_in_a_missing_directory(t):
+    t.write("in.bin", b"data")
+    t.expect(["in.bin", os.path.join("no-such-directory", "out.nib")], 1, CANT_CREATE_OUT + USAGE)
+
+
+@case()
+def input_over_the_limit_is_refused_and_writes_nothing(t):
+    t.write("in.bin", bytes(LIMIT + 1))
+    fails_leaving_output(t, ["in.bin", "out.nib"], TOO_LARGE)
+
+
+@case()
+def writes_the_smallest_stream_for_a_known_input(t):
+    check(round_trip(t, bytes.fromhex("AB AB AB")) == bytes.fromhex("4A BE 20"), "not the 6-nibble stream")
+
+
+@case()
+def round_trips_small_and_binary_inputs(t):
+    # Empty, one byte, and CR LF, LF and Ctrl-Z, which a text mode would change.
+    for data in [b"", b"\x00", bytes.fromhex("0D 0A 1A 0A 0D 0A 1A 0A")]:
+        round_trip(t, data)
+
+
+@case()
+def round_trips_the_largest_input(t):
+    data = bytes((i * 7 // 5) % 256 for i in range(LIMIT))
+    stream = round_trip(t, data)
+    check(len(stream) < LIMIT // 4, f"a repetitive input compressed only to {len(stream)} bytes")
+
+
+@case()
+def round_trips_the_corpus(t):
+    for name in sorted(os.listdir(CORPUS)):
+        with open(os.path.join(CORPUS, name), "rb") as f:
+            round_trip(t, f.read())
+
+
+@case("posix")
+def directory_as_input_cannot_be_read(t):
+    os.mkdir(t.path("folder"))
+    fails_leaving_output(t, ["folder", "out.nib"], CANT_READ_IN)
+
+
+@case("windows")
+def directory_as_input_cannot_be_opened(t):
+    os.mkdir(t.path("folder"))
+    fails_leaving_output(t, ["folder", "out.nib"], CANT_OPEN_IN + USAGE)
+
+
+@case("posix")
+def full_device_as_output(t):
+    t.write("in.bin", b"data")
+    t.expect(["in.bin", "/dev/full"], 1, CANT_WRITE_OUT)
+
+
+@case()
+def same_file_by_identity_is_refused(t):
+    data = b"data to keep"
+    t.write("x.bin", data)
+    os.mkdir(t.path("sub"))
+    os.link(t.path("x.bin"), t.path("hard.bin"))
+    os.symlink("x.bin", t.path("soft.bin"))
+    for out in ["x.bin", os.path.join(".", "x.bin"), os.path.join("sub", "..", "x.bin"), "hard.bin", "soft.bin"]:
+        t.expect(["x.bin", out], 1, SAME_FILE + USAGE)
+        check(t.read("x.bin") == data, f"out = {out} changed the input")
+
+
+if __name__ == "__main__":
+    sys.exit(main(__doc__.splitlines()[0], cases))

@@ -38,8 +38,8 @@ stream_size smallest_stream(const std::vector<std::uint8_t>& nibbles)
 {
     const std::size_t n = nibbles.size();
     const std::int64_t unreached = std::numeric_limits<std::int64_t>::max() / 2;
-    std::vector<weight> best(n + 1, {unreached, unreached});
-    best[0] = {0, 0};
+    std::vector<weight> best{{0, 0}};  // the empty path to position 0
+    best.resize(n + 1, {unreached, unreached});
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t count = 1; i + count <= n; ++count) {
             const auto c = static_cast<std::int64_t>(count);

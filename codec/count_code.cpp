@@ -2,31 +2,6 @@
 
 namespace codec {
 
-std::uint32_t class_first(count_code code, unsigned k)
-{
-    std::uint32_t first = code.base;
-    std::uint32_t size = 1U << code.width;
-    for (unsigned i = 0; i < k; ++i) {
-        first += size;
-        size *= 8;
-    }
-    return first;
-}
-
-std::uint32_t class_last(count_code code, unsigned k)
-{
-    return class_first(code, k + 1) - 1;
-}
-
-unsigned class_of(count_code code, std::uint32_t value)
-{
-    unsigned k = 0;
-    while (value > class_last(code, k)) {
-        ++k;
-    }
-    return k;
-}
-
 void append_count(std::vector<std::uint8_t>& nibbles, count_code code, std::uint32_t value,
                   std::uint8_t tag)
 {

@@ -27,14 +27,33 @@ inline constexpr count_code match_distance_code{3, 1};
 inline constexpr unsigned CODE_CLASSES = 6;
 
 // The smallest number of class k.
-std::uint32_t class_first(count_code code, unsigned k);
+constexpr std::uint32_t class_first(count_code code, unsigned k)
+{
+    std::uint32_t first = code.base;
+    std::uint32_t size = 1U << code.width;
+    for (unsigned i = 0; i < k; ++i) {
+        first += size;
+        size *= 8;
+    }
+    return first;
+}
 
 // The largest number of class k.
-std::uint32_t class_last(count_code code, unsigned k);
+constexpr std::uint32_t class_last(count_code code, unsigned k)
+{
+    return class_first(code, k + 1) - 1;
+}
 
 // The class of `value`, that is its number of continuation nibbles.
 // `value` must be at least code.base.
-unsigned class_of(count_code code, std::uint32_t value);
+constexpr unsigned class_of(count_code code, std::uint32_t value)
+{
+    unsigned k = 0;
+    while (value > class_last(code, k)) {
+        ++k;
+    }
+    return k;
+}
 
 // Appends the code of `value` to `nibbles`. The first nibble is
 // `tag | (first group << 1) | flag`, so `tag` is the token kind's bit 3 in a

@@ -26,7 +26,9 @@ TOO_LARGE = "Input too large: nibenc compresses at most 65536 bytes\n"
 
 LIMIT = 65536
 OLD = b"old contents, left alone by a failed run"
-CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "corpus")
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+CORPUS = os.path.join(SOURCE, "bench", "corpus")
+EXAMPLES = os.path.join(SOURCE, "examples")
 
 cases = Registry()
 case = cases.case
@@ -100,6 +102,19 @@ def round_trips_the_corpus(t):
     for name in sorted(os.listdir(CORPUS)):
         with open(os.path.join(CORPUS, name), "rb") as f:
             round_trip(t, f.read())
+
+
+@case()
+def the_shipped_sample_is_a_smallest_stream_of_its_text(t):
+    # Streams of the same smallest size may differ; their size may not.
+    with open(os.path.join(EXAMPLES, "sample.txt"), "rb") as f:
+        text = f.read()
+    with open(os.path.join(EXAMPLES, "sample.nib"), "rb") as f:
+        sample = f.read()
+    check(len(round_trip(t, text)) == len(sample), "nibenc's stream and the shipped one differ in size")
+    t.write("sample.nib", sample)
+    status, _ = t.run_program(t.others["nibdec"], "sample.nib", "sample.txt")
+    check(status == 0 and t.read("sample.txt") == text, "the shipped sample does not decode to its text")
 
 
 @case("posix")

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "cli/exit_with.h"
+#include "cli/output_file.h"
 #include "cli/same_file.h"
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
@@ -90,14 +91,7 @@ std::int32_t decode_input(std::int32_t n)
 
 void write_output(std::int32_t m)
 {
-    const auto size = static_cast<std::size_t>(m);
-    const bool written = std::fwrite(codec::out_buf, 1, size, out_file) == size;
-    std::fclose(in_file);
-    // Closing flushes what the write buffered: its result counts as much as the write's.
-    const bool closed = std::fclose(out_file) == 0;
-    if (!written || !closed) {
-        fail("Can't write out\n");
-    }
+    cli::write_and_close(in_file, out_file, codec::out_buf, static_cast<std::size_t>(m));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/exit_with.h"
+#include "cli/output_file.h"
 #include "cli/same_file.h"
 #include "codec/encoder.h"
 
@@ -64,13 +65,7 @@ void write_output(std::FILE* in_file, const char* out_path, const std::vector<st
     if (out_file == nullptr) {
         cli::fail_with_usage("Can't create/open out\n\n", usage_text);
     }
-    const bool written = std::fwrite(stream.data(), 1, stream.size(), out_file) == stream.size();
-    std::fclose(in_file);
-    // Closing flushes what the write buffered: its result counts as much as the write's.
-    const bool closed = std::fclose(out_file) == 0;
-    if (!written || !closed) {
-        fail("Can't write out\n");
-    }
+    cli::write_and_close(in_file, out_file, stream.data(), stream.size());
 }
 
 }  // namespace

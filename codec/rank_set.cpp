@@ -56,15 +56,29 @@ void erase(rank_set& set, std::int32_t value)
     }
 }
 
+namespace {
+
+std::size_t lowest_bit(std::uint64_t word)
+{
+    return static_cast<std::size_t>(std::countr_zero(word));
+}
+
+std::size_t highest_bit(std::uint64_t word)
+{
+    return 63 - static_cast<std::size_t>(std::countl_zero(word));
+}
+
 // Climbs until a word holds a member on the wanted side of the value's
-// path, then descends along the nearest members.
-std::int32_t member_above(const rank_set& set, std::int32_t value)
+// path, then descends along the members nearest to it. `side` keeps the
+// bits of a word on that side of a bit; `nearest` picks the one nearest.
+template <class Side, class Nearest>
+std::int32_t nearest_member(const rank_set& set, std::int32_t value, Side side, Nearest nearest)
 {
     auto v = static_cast<std::size_t>(value);
     std::size_t l = 0;
     std::uint64_t found = 0;
     for (; l < set.levels.size(); ++l, v /= 64) {
-        found = bits_above(set.levels[l][v / 64], v % 64);
+        found = side(set.levels[l][v / 64], v % 64);
         if (found != 0) {
             break;
         }
@@ -72,32 +86,23 @@ std::int32_t member_above(const rank_set& set, std::int32_t value)
     if (found == 0) {
         return -1;
     }
-    v = v / 64 * 64 + static_cast<std::size_t>(std::countr_zero(found));
+    v = v / 64 * 64 + nearest(found);
     while (l-- > 0) {
-        v = v * 64 + static_cast<std::size_t>(std::countr_zero(set.levels[l][v]));
+        v = v * 64 + nearest(set.levels[l][v]);
     }
     return static_cast<std::int32_t>(v);
 }
 
+}  // namespace
+
+std::int32_t member_above(const rank_set& set, std::int32_t value)
+{
+    return nearest_member(set, value, bits_above, lowest_bit);
+}
+
 std::int32_t member_below(const rank_set& set, std::int32_t value)
 {
-    auto v = static_cast<std::size_t>(value);
-    std::size_t l = 0;
-    std::uint64_t found = 0;
-    for (; l < set.levels.size(); ++l, v /= 64) {
-        found = bits_below(set.levels[l][v / 64], v % 64);
-        if (found != 0) {
-            break;
-        }
-    }
-    if (found == 0) {
-        return -1;
-    }
-    v = v / 64 * 64 + 63 - static_cast<std::size_t>(std::countl_zero(found));
-    while (l-- > 0) {
-        v = v * 64 + 63 - static_cast<std::size_t>(std::countl_zero(set.levels[l][v]));
-    }
-    return static_cast<std::int32_t>(v);
+    return nearest_member(set, value, bits_below, highest_bit);
 }
 
 }  // namespace codec

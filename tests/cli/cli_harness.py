@@ -76,6 +76,19 @@ class Context:
         check(actual_status == status, f"exit status {actual_status}, expected {status}")
 
 
+    def refuses_same_file(self, data, stdout):
+        """Runs the program with IN a file and OUT the same file under each
+        of its aliases: the path itself, spelt otherwise, a hard link and a
+        symbolic link. Each run must print `stdout`, fail and keep IN."""
+        self.write("x.in", data)
+        os.mkdir(self.path("sub"))
+        os.link(self.path("x.in"), self.path("hard.in"))
+        os.symlink("x.in", self.path("soft.in"))
+        for out in ["x.in", os.path.join(".", "x.in"), os.path.join("sub", "..", "x.in"), "hard.in", "soft.in"]:
+            self.expect(["x.in", out], 1, stdout)
+            check(self.read("x.in") == data, f"out = {out} changed the input")
+
+
 def main(description, registry, context_type=Context):
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--list", action="store_true", help="print the names of the cases for this platform")

@@ -133,14 +133,7 @@ def full_device_as_output(t):
 
 @case()
 def same_file_by_identity_is_refused(t):
-    stream = bytes.fromhex("4A BE 20")
-    t.write("x.nib", stream)
-    os.mkdir(t.path("sub"))
-    os.link(t.path("x.nib"), t.path("hard.nib"))
-    os.symlink("x.nib", t.path("soft.nib"))
-    for out in ["x.nib", os.path.join(".", "x.nib"), os.path.join("sub", "..", "x.nib"), "hard.nib", "soft.nib"]:
-        t.expect(["x.nib", out], 1, SAME_FILE + USAGE)
-        check(t.read("x.nib") == stream, f"out = {out} changed the input")
+    t.refuses_same_file(bytes.fromhex("4A BE 20"), SAME_FILE + USAGE)
 
 
 if __name__ == "__main__":

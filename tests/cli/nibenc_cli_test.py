@@ -137,14 +137,7 @@ def full_device_as_output(t):
 
 @case()
 def same_file_by_identity_is_refused(t):
-    data = b"data to keep"
-    t.write("x.bin", data)
-    os.mkdir(t.path("sub"))
-    os.link(t.path("x.bin"), t.path("hard.bin"))
-    os.symlink("x.bin", t.path("soft.bin"))
-    for out in ["x.bin", os.path.join(".", "x.bin"), os.path.join("sub", "..", "x.bin"), "hard.bin", "soft.bin"]:
-        t.expect(["x.bin", out], 1, SAME_FILE + USAGE)
-        check(t.read("x.bin") == data, f"out = {out} changed the input")
+    t.refuses_same_file(b"data to keep", SAME_FILE + USAGE)
 
 
 if __name__ == "__main__":

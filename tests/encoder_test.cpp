@@ -177,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                       boundary_case{"distance_584", 584, 584, 293},
                       boundary_case{"distance_585", 585, 585, 292},
                       boundary_case{"distance_586_overlapping", 700, 586, 5},
-                      boundary_case{"distance_73_overlapping", 80, 73, 300}),
+                      boundary_case{"distance_73_overlapping", 80, 73, 300},
+                      boundary_case{"distance_4680", 4680, 4680, 37},
+                      boundary_case{"distance_4681", 4681, 4681, 37}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Encoder, PacksTheStreamHighNibbleFirstWithEndMarker)

@@ -1,0 +1,138 @@
+#include "codec/match_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "codec/rank_set.h"
+#include "codec/suffix_index.h"
+
+namespace {
+
+using nibbles_t = std::vector<std::uint8_t>;
+
+// Runs, repeats near and far, and noise: every distance class gets matches.
+nibbles_t mixed_nibbles(std::size_t size, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    nibbles_t nibbles;
+    while (nibbles.size() < size) {
+        const std::size_t piece = 1 + random() % 60;
+        const auto kind = static_cast<std::uint32_t>(random() % 3);
+        for (std::size_t i = 0; i < piece && nibbles.size() < size; ++i) {
+            if (kind == 0 || nibbles.empty()) {
+                nibbles.push_back(static_cast<std::uint8_t>(random() % 4));
+            } else if (kind == 1) {
+                nibbles.push_back(nibbles.back());
+            } else {
+                nibbles.push_back(nibbles[random() % nibbles.size()]);
+            }
+        }
+    }
+    return nibbles;
+}
+
+std::int32_t brute_common_prefix(const nibbles_t& s, std::size_t i, std::size_t j)
+{
+    std::int32_t length = 0;
+    while (i < s.size() && j < s.size() && s[i++] == s[j++]) {
+        ++length;
+    }
+    return length;
+}
+
+// A set of three levels of words, dense and sparse, against std::set.
+TEST(RankSet, FindsTheNearestMembersLikeAnOrderedSet)
+{
+    constexpr std::int32_t size = 131072;
+    codec::rank_set set = codec::make_rank_set(size);
+    std::set<std::int32_t> expected;
+    std::mt19937 random(3);
+    for (int round = 0; round < 200000; ++round) {
+        // Mostly near one spot, sometimes anywhere: runs of members and wide gaps.
+        const auto value = static_cast<std::int32_t>(round % 2 == 0 ? random() % size : 70000 + random() % 300);
+        if (random() % 3 == 0 && expected.contains(value)) {
+            codec::erase(set, value);
+            expected.erase(value);
+        } else if (!expected.contains(value)) {
+            codec::insert(set, value);
+            expected.insert(value);
+        }
+        const auto above = expected.upper_bound(value);
+        const auto below = expected.lower_bound(value);
+        ASSERT_EQ(codec::member_above(set, value), above == expected.end() ? -1 : *above) << value;
+        ASSERT_EQ(codec::member_below(set, value), below == expected.begin() ? -1 : *std::prev(below)) << value;
+    }
+}
+
+TEST(RankSet, EmptyAndEdgeValues)
+{
+    codec::rank_set set = codec::make_rank_set(4096);
+    EXPECT_EQ(codec::member_above(set, 0), -1);
+    EXPECT_EQ(codec::member_below(set, 4095), -1);
+    codec::insert(set, 0);
+    codec::insert(set, 4095);
+    EXPECT_EQ(codec::member_above(set, 0), 4095);
+    EXPECT_EQ(codec::member_below(set, 4095), 0);
+    EXPECT_EQ(codec::member_above(set, 4095), -1);
+    EXPECT_EQ(codec::member_below(set, 0), -1);
+}
+
+// The largest input: suffixes in strictly increasing order, and shared
+// prefixes as long as a direct comparison finds, across every level.
+TEST(SuffixIndex, SortsSuffixesAndMeasuresSharedPrefixes)
+{
+    const nibbles_t s = mixed_nibbles(131072, 5);
+    const codec::suffix_index index = codec::build_suffix_index(s);
+    const auto at = [](std::int32_t i) { return static_cast<std::size_t>(i); };
+    for (std::size_t r = 1; r < s.size(); ++r) {
+        const std::size_t a = at(index.suffix_at[r - 1]);
+        const std::size_t b = at(index.suffix_at[r]);
+        ASSERT_TRUE(std::lexicographical_compare(s.begin() + static_cast<std::ptrdiff_t>(a), s.end(),
+                                                 s.begin() + static_cast<std::ptrdiff_t>(b), s.end()))
+            << r;
+        ASSERT_EQ(index.rank_of[b], static_cast<std::int32_t>(r));
+    }
+    std::mt19937 random(6);
+    for (int round = 0; round < 20000; ++round) {
+        // Ranks near each other, and anywhere.
+        const std::size_t a = random() % s.size();
+        const std::size_t b = random() % 2 == 0 ? (a + 1 + random() % 40) % s.size() : random() % s.size();
+        if (a == b) {
+            continue;
+        }
+        ASSERT_EQ(codec::common_prefix(index, static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)),
+                  brute_common_prefix(s, at(index.suffix_at[a]), at(index.suffix_at[b])));
+    }
+}
+
+// At every position, for every distance class, the longest match among all
+// the class's distances, found by trying each of them.
+TEST(MatchFinder, FindsTheLongestMatchOfEveryDistanceClass)
+{
+    const nibbles_t s = mixed_nibbles(6000, 9);
+    codec::match_finder finder = codec::make_match_finder(s);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const codec::class_matches found = codec::next_matches(finder);
+        for (unsigned d = 0; d < codec::CODE_CLASSES; ++d) {
+            std::int32_t longest = 0;
+            const std::uint32_t first = codec::class_first(codec::match_distance_code, d);
+            const std::uint32_t last = codec::class_last(codec::match_distance_code, d);
+            for (std::size_t distance = first; distance <= std::min<std::size_t>(last, i); ++distance) {
+                longest = std::max(longest, brute_common_prefix(s, i, i - distance));
+            }
+            ASSERT_EQ(found[d].length, longest) << "position " << i << ", distance class " << d;
+            if (longest > 0) {
+                const auto distance = static_cast<std::size_t>(found[d].distance);
+                ASSERT_GE(distance, first);
+                ASSERT_LE(distance, last);
+                ASSERT_EQ(brute_common_prefix(s, i, i - distance), longest);
+            }
+        }
+    }
+}
+
+}  // namespace

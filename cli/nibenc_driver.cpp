@@ -7,6 +7,7 @@
 // that fails before the write leaves OUT as it was. Every message goes to
 // standard output. The exit status is 0 for a written stream and 1 on
 // every failure.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>

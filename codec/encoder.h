@@ -18,8 +18,9 @@ inline constexpr std::size_t ENCODE_LIMIT = 65536;
 // nibble after it. Throws std::length_error for an input over ENCODE_LIMIT.
 std::vector<std::uint8_t> encode(std::span<const std::uint8_t> input);
 
-// The same at nibble granularity: the stream's nibbles, one an entry, for
-// at most 2 * ENCODE_LIMIT input nibbles.
+// The same at nibble granularity: `nibbles` holds one nibble (0..15) an
+// entry, at most 2 * ENCODE_LIMIT of them, and so does the result, which
+// is the stream unpacked.
 std::vector<std::uint8_t> encode_nibbles(std::span<const std::uint8_t> nibbles);
 
 }  // namespace codec

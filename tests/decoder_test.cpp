@@ -139,6 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                      decode_status::distance_out_of_range},
         refusal_case{"output_one_nibble_over_capacity", run_of_a(32767, 4), decode_status::output_overflow},
         refusal_case{"literal_count_of_hundreds_of_millions", from_hex("7F FF FF FF FF E0"),
+                     decode_status::output_overflow},
+        // After a literal A, a wrapped literal count of 2^31 - 1: the read
+        // position must not be moved past a run that is refused.
+        refusal_case{"literal_count_of_int32_max_past_the_first_token", from_hex("2A 37 77 77 77 77 60"),
                      decode_status::output_overflow}),
     case_name<refusal_case>);
 

@@ -12,6 +12,23 @@ if(NIBDEC_WERROR)
   target_compile_options(nibdec_options INTERFACE -Werror)
 endif()
 
+# Fuzzing (tests/fuzz): always under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and with libFuzzer's coverage instrumentation in
+# every target, so that the fuzzer sees the paths taken in all the code it
+# reaches, not only in the fuzz targets.
+if(NIBDEC_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "NIBDEC_FUZZ needs clang (libFuzzer): configure with the fuzz preset")
+  endif()
+  if(NOT NIBDEC_BUILD_TESTS)
+    message(FATAL_ERROR "NIBDEC_FUZZ needs NIBDEC_BUILD_TESTS: the fuzz targets use the test tree's reference decoder")
+  endif()
+  if(NOT NIBDEC_SANITIZE)
+    set(NIBDEC_SANITIZE address,undefined)
+  endif()
+  target_compile_options(nibdec_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 if(NIBDEC_SANITIZE)
   target_compile_options(nibdec_options INTERFACE
     -fsanitize=${NIBDEC_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)

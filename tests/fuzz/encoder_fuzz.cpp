@@ -5,15 +5,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 #include <vector>
 
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/nibble_buffer.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
+
+using fuzz_support::require;
 
 bool decodes_to(const std::vector<std::uint8_t>& stream, std::span<const std::uint8_t> expected)
 {
@@ -33,12 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::span<const std::uint8_t> input(data, std::min(size, codec::ENCODE_LIMIT));
     std::vector<std::uint8_t> stream = codec::encode(input);
-    if (!decodes_to(stream, input)) {
-        std::abort();
-    }
+    require(decodes_to(stream, input), "the stream decodes to the input");
     stream.push_back(0x21);  // a literal run of one nibble
-    if (!decodes_to(stream, input)) {
-        std::abort();
-    }
+    require(decodes_to(stream, input), "the stream ends at its own end marker");
     return 0;
 }

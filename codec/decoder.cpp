@@ -9,6 +9,12 @@
 namespace codec {
 namespace {
 
+// Far from the ends of both buffers, literal runs and back-references are
+// copied in chunks of CHUNK nibbles. The last chunk of a copy may write up
+// to CHUNK - 1 entries past the copy's end: the next token overwrites them,
+// and decode_stream clears what is left when it returns.
+constexpr std::int32_t CHUNK = 16;
+
 // The stream has no length field: a token that starts before in_len is read
 // to its end, and every nibble at or past in_len reads 0. So a missing
 // continuation nibble ends its code, a missing distance nibble means
@@ -42,6 +48,42 @@ bool fits_in_output(std::int32_t count)
     return count <= NIBBLE_CAPACITY - out_len;
 }
 
+// Whether `count` more nibbles, and the overshoot of a chunked copy, fit in
+// out_buf.
+bool far_from_output_end(std::int32_t count)
+{
+    return count <= NIBBLE_CAPACITY - CHUNK - out_len;
+}
+
+// Copies `count` entries in increasing order, a chunk at a time. Each chunk
+// must lie wholly before its destination or elsewhere: a source at least
+// CHUNK entries back may still overlap the destination as a whole, and
+// then repeats itself as a copy one entry at a time would.
+void copy_in_chunks(std::uint8_t* to, const std::uint8_t* from, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; i += CHUNK) {
+        std::memcpy(to + i, from + i, CHUNK);
+    }
+}
+
+// A back-reference closer than a chunk reads what it is writing. Each step
+// copies the `distance` nibbles before `to` once, with one chunk that moves
+// as if through a temporary (the rest of the chunk is overwritten later);
+// the 2 * distance nibbles before the new `to` then repeat with period
+// `distance`, so copying from twice as far back gives the same nibbles.
+void copy_back_in_chunks(std::uint8_t* to, std::int32_t length, std::int32_t distance)
+{
+    std::uint8_t* const end = to + length;
+    while (distance < CHUNK && to < end) {
+        std::memmove(to, to - distance, CHUNK);
+        to += distance;
+        distance *= 2;
+    }
+    if (to < end) {
+        copy_in_chunks(to, to - distance, static_cast<std::int32_t>(end - to));
+    }
+}
+
 // The literal nibbles lie in in_buf[p, p + count); those at or past in_len
 // read 0. Input and output never overlap, so the run is one block copy.
 decode_status copy_literals(std::int32_t p, std::int32_t count)
@@ -49,20 +91,20 @@ decode_status copy_literals(std::int32_t p, std::int32_t count)
     if (!fits_in_output(count)) {
         return decode_status::output_overflow;
     }
-    // A run that starts past in_len takes no nibble from in_buf, and p may
-    // then lie past its end, where not even a pointer may be formed.
-    const std::int32_t present = p < in_len ? std::min(count, in_len - p) : 0;
-    if (present > 0) {
+    if (count <= in_len - CHUNK - p && far_from_output_end(count)) {
+        copy_in_chunks(out_buf + out_len, in_buf + p, count);
+    } else {
+        const std::int32_t present = p < in_len ? std::min(count, in_len - p) : 0;
         std::memcpy(out_buf + out_len, in_buf + p, static_cast<std::size_t>(present));
+        std::memset(out_buf + out_len + present, 0, static_cast<std::size_t>(count - present));
     }
-    std::memset(out_buf + out_len + present, 0, static_cast<std::size_t>(count - present));
     out_len += count;
     return decode_status::ok;
 }
 
-// Copies one nibble at a time in increasing order: when the distance is
-// less than the length, the copy reads nibbles it has just written, so the
-// last `distance` nibbles repeat over and over.
+// The nibbles come out as if copied one at a time in increasing order: when
+// the distance is less than the length, the copy reads nibbles it has just
+// written, so the last `distance` nibbles repeat over and over.
 decode_status copy_match(std::int32_t length, std::int32_t distance)
 {
     if (distance < 1 || distance > out_len) {
@@ -71,10 +113,14 @@ decode_status copy_match(std::int32_t length, std::int32_t distance)
     if (!fits_in_output(length)) {
         return decode_status::output_overflow;
     }
-    for (std::int32_t i = 0; i < length; ++i) {
-        out_buf[out_len] = out_buf[out_len - distance];
-        ++out_len;
+    if (far_from_output_end(length)) {
+        copy_back_in_chunks(out_buf + out_len, length, distance);
+    } else {
+        for (std::int32_t i = 0; i < length; ++i) {
+            out_buf[out_len + i] = out_buf[out_len + i - distance];
+        }
     }
+    out_len += length;
     return decode_status::ok;
 }
 
@@ -87,11 +133,8 @@ decode_status literal_run(std::int32_t& p)
     if (count <= 0) {
         return decode_status::ok;
     }
-    // A refused count may be near 2^31: p moves only past a run that fits.
     const decode_status status = copy_literals(p, count);
-    if (status == decode_status::ok) {
-        p += count;
-    }
+    p += count;
     return status;
 }
 
@@ -110,9 +153,7 @@ decode_status back_reference(std::int32_t& p)
     return copy_match(length, distance);
 }
 
-}  // namespace
-
-decode_status decode_stream()
+decode_status decode_tokens()
 {
     std::int32_t p = 0;
     while (p < in_len) {
@@ -126,6 +167,23 @@ decode_status decode_stream()
         }
     }
     return decode_status::ok;
+}
+
+// Every entry of out_buf at or past out_len must read 0 again, as the
+// packing of an odd last nibble and the next run rely on.
+void clear_overshoot()
+{
+    const std::int32_t end = std::min(out_len + CHUNK - 1, NIBBLE_CAPACITY);
+    std::memset(out_buf + out_len, 0, static_cast<std::size_t>(end - out_len));
+}
+
+}  // namespace
+
+decode_status decode_stream()
+{
+    const decode_status status = decode_tokens();
+    clear_overshoot();
+    return status;
 }
 
 }  // namespace codec

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace codec {
 
 std::uint8_t in_buf[IN_CAPACITY];
@@ -10,14 +14,68 @@ std::uint8_t out_buf[NIBBLE_CAPACITY];
 std::int32_t in_len;
 std::int32_t out_len;
 
+namespace {
+
+// Both conversions work a block at a time: each block is loaded whole
+// before any of it is stored, which keeps the in-place order safe and lets
+// the block be converted with vector instructions.
+constexpr std::int32_t BLOCK = 16;
+
+void split_byte(std::int32_t i)
+{
+    const std::uint8_t b = in_buf[i];
+    in_buf[2 * i + 1] = b & 0x0F;
+    in_buf[2 * i] = b >> 4;
+}
+
+// The compiler does not vectorize the split by itself: SSE2 has no shift of
+// single bytes, so the high nibbles are shifted in 16-bit lanes and masked.
+void split_block(std::int32_t i)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_buf + i));
+    const __m128i low_nibble = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_nibble);
+    const __m128i low = _mm_and_si128(bytes, low_nibble);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(in_buf + 2 * i), _mm_unpacklo_epi8(high, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(in_buf + 2 * i + BLOCK), _mm_unpackhi_epi8(high, low));
+#else
+    for (std::int32_t j = BLOCK - 1; j >= 0; --j) {
+        split_byte(i + j);
+    }
+#endif
+}
+
+void pack_block(std::int32_t i)
+{
+    std::uint8_t nibbles[2 * BLOCK];
+    std::memcpy(nibbles, out_buf + 2 * i, 2 * BLOCK);
+    std::uint8_t bytes[BLOCK];
+    for (std::int32_t j = 0; j < BLOCK; ++j) {
+        bytes[j] = static_cast<std::uint8_t>((nibbles[2 * j] << 4) | (nibbles[2 * j + 1] & 0x0F));
+    }
+    std::memcpy(out_buf + i, bytes, BLOCK);
+}
+
+void pack_byte(std::int32_t i)
+{
+    out_buf[i] = static_cast<std::uint8_t>((out_buf[2 * i] << 4) | (out_buf[2 * i + 1] & 0x0F));
+}
+
+}  // namespace
+
 // Runs from the last byte down: the two entries written for byte i are at
-// or above i, and every byte still to be split lies below i.
+// or above i, and every byte still to be split lies below i. The bytes
+// above the last whole block go first.
 void split_nibbles(std::int32_t n)
 {
-    for (std::int32_t i = n - 1; i >= 0; --i) {
-        const std::uint8_t b = in_buf[i];
-        in_buf[2 * i + 1] = b & 0x0F;
-        in_buf[2 * i] = b >> 4;
+    std::int32_t i = n;
+    while (i % BLOCK != 0) {
+        split_byte(--i);
+    }
+    while (i > 0) {
+        i -= BLOCK;
+        split_block(i);
     }
     in_len = 2 * n;
 }
@@ -28,8 +86,12 @@ void split_nibbles(std::int32_t n)
 std::int32_t pack_nibbles()
 {
     const std::int32_t m = out_len / 2 + out_len % 2;
-    for (std::int32_t i = 0; i < m; ++i) {
-        out_buf[i] = static_cast<std::uint8_t>((out_buf[2 * i] << 4) | (out_buf[2 * i + 1] & 0x0F));
+    std::int32_t i = 0;
+    for (; i + BLOCK <= m; i += BLOCK) {
+        pack_block(i);
+    }
+    for (; i < m; ++i) {
+        pack_byte(i);
     }
     return m;
 }

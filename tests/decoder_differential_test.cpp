@@ -1,0 +1,140 @@
+// The decoder against the one-nibble-at-a-time reference decoder, on
+// random streams built from tokens: literal runs and back-references of all
+// sizes (overlapping ones most of all), with now and then a distance past
+// the output, an end marker, a stream cut off inside a token, or an output
+// driven up to the end of out_buf.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "codec/decoder.h"
+#include "codec/nibble_buffer.h"
+#include "tests/codec_run.h"
+#include "tests/reference_decoder.h"
+
+namespace {
+
+using testing_support::bytes;
+
+// Appends a number in the count code: the first nibble is `tag` | the first
+// group of `width` bits above bit 0 | the continuation flag.
+void append_count(bytes& nibbles, std::uint32_t value, unsigned width, std::uint32_t base, std::uint8_t tag)
+{
+    unsigned k = 0;
+    std::uint32_t step = 1U << width;
+    while (value - base >= step) {
+        base += step;
+        step *= 8;
+        ++k;
+    }
+    const std::uint32_t bits = value - base;
+    nibbles.push_back(static_cast<std::uint8_t>(tag | ((bits >> (3 * k)) << 1) | (k > 0 ? 1 : 0)));
+    for (unsigned i = k; i-- > 0;) {
+        nibbles.push_back(static_cast<std::uint8_t>((((bits >> (3 * i)) & 7) << 1) | (i > 0 ? 1 : 0)));
+    }
+}
+
+class stream_builder {
+public:
+    explicit stream_builder(std::uint32_t seed) : random_(seed) {}
+
+    bytes build()
+    {
+        bytes nibbles;
+        std::int64_t decoded = 0;
+        if (chance(10)) {
+            // Most of the output room in one go, so that the tokens after it
+            // reach the end of out_buf.
+            const auto fill = pick(codec::NIBBLE_CAPACITY - 400, codec::NIBBLE_CAPACITY - 1);
+            append_literals(nibbles, 1);
+            append_back_reference(nibbles, fill, 1);
+            decoded = 1 + fill;
+        }
+        const auto tokens = pick(1, 120);
+        for (std::uint32_t i = 0; i < tokens; ++i) {
+            if (decoded == 0 || chance(30)) {
+                const std::uint32_t count = chance(10) ? pick(4, 300) : pick(1, 12);
+                append_literals(nibbles, count);
+                decoded += count;
+            } else {
+                const std::uint32_t length = chance(10) ? pick(17, 600) : pick(1, 24);
+                const auto reach = static_cast<std::uint32_t>(std::min<std::int64_t>(decoded, 700));
+                std::uint32_t distance = chance(60) ? pick(1, std::min(reach, 20U)) : pick(1, reach);
+                if (chance(1)) {
+                    distance = static_cast<std::uint32_t>(decoded) + 1;
+                }
+                append_back_reference(nibbles, length, distance);
+                decoded += length;
+            }
+            if (chance(1)) {
+                nibbles.push_back(0);  // end marker; what follows is never read
+            }
+        }
+        if (chance(20)) {
+            nibbles.resize(pick(0, static_cast<std::uint32_t>(nibbles.size())));
+        } else {
+            nibbles.push_back(0);
+        }
+        return testing_support::pack(nibbles);
+    }
+
+private:
+    std::uint32_t pick(std::uint32_t low, std::uint32_t high)
+    {
+        return std::uniform_int_distribution<std::uint32_t>(low, high)(random_);
+    }
+
+    bool chance(std::uint32_t percent) { return pick(1, 100) <= percent; }
+
+    void append_literals(bytes& nibbles, std::uint32_t count)
+    {
+        append_count(nibbles, count, 2, 0, 0);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            nibbles.push_back(static_cast<std::uint8_t>(pick(0, 15)));
+        }
+    }
+
+    static void append_back_reference(bytes& nibbles, std::uint32_t length, std::uint32_t distance)
+    {
+        append_count(nibbles, length, 2, 1, 8);
+        append_count(nibbles, distance, 3, 1, 0);
+    }
+
+    std::mt19937 random_;
+};
+
+struct nibble_run {
+    codec::decode_status status;
+    bytes nibbles;  // out_buf[0, out_len)
+    bool rest_is_zero;  // out_buf[out_len, NIBBLE_CAPACITY) reads 0, as the packing relies on
+};
+
+nibble_run decode_to_nibbles(const bytes& stream)
+{
+    codec::reset_buffers();
+    std::copy(stream.begin(), stream.end(), codec::in_buf);
+    codec::split_nibbles(static_cast<std::int32_t>(stream.size()));
+    const codec::decode_status status = codec::decode_stream();
+    const std::uint8_t* const start = codec::out_buf;
+    const std::uint8_t* const decoded_end = start + codec::out_len;
+    const std::uint8_t* const end = start + codec::NIBBLE_CAPACITY;
+    return {status, bytes(start, decoded_end),
+            std::all_of(decoded_end, end, [](std::uint8_t entry) { return entry == 0; })};
+}
+
+TEST(DecoderAgainstReference, AgreesOnRandomStreams)
+{
+    for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
+        const bytes stream = stream_builder(seed).build();
+        const reference::result expected = reference::decode(stream);
+        const nibble_run actual = decode_to_nibbles(stream);
+        ASSERT_EQ(actual.status, expected.status) << "seed " << seed;
+        ASSERT_EQ(actual.nibbles, expected.nibbles) << "seed " << seed;
+        ASSERT_TRUE(actual.rest_is_zero) << "seed " << seed;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Decoding speed on the corpus of bench/corpus/: each file is compressed
+// once at set-up, then decoded over and over, by nibdec's decoder (split,
+// decode and pack through the process-wide buffers, as one run of the
+// program does after its read) and by the one-nibble-at-a-time reference
+// decoder (decode, then pack). Both report bytes of output per second; the
+// decoder also reports `vs_reference`, how many times faster it ran than
+// the reference on the same input in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "codec/decoder.h"
+#include "codec/encoder.h"
+#include "codec/nibble_buffer.h"
+#include "tests/codec_run.h"
+#include "tests/reference_decoder.h"
+
+namespace {
+
+using testing_support::bytes;
+
+struct corpus_input {
+    bytes original;
+    bytes stream;
+};
+
+corpus_input compressed(const std::string& file_name)
+{
+    std::ifstream file(std::string(NIBDEC_CORPUS_DIR) + "/" + file_name, std::ios::binary);
+    bytes original{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    bytes stream = codec::encode(original);
+    return {std::move(original), std::move(stream)};
+}
+
+// Seconds per decode of the reference, by input name, for the ratio.
+std::map<std::string, double>& reference_seconds()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+// Runs the benchmark loop around `decode_once` and reports the output rate;
+// returns the mean wall-clock seconds of one decode.
+template <class Decode>
+double measure(benchmark::State& state, const corpus_input& input, Decode decode_once)
+{
+    if (input.original.empty()) {
+        state.SkipWithError("missing corpus file");
+        return 0;
+    }
+    if (decode_once() != input.original) {
+        state.SkipWithError("decoded output differs from the corpus file");
+        return 0;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(decode_once());
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.original.size()));
+    state.counters["stream_bytes"] = static_cast<double>(input.stream.size());
+    return elapsed.count() / static_cast<double>(state.iterations());
+}
+
+// What a run of nibdec does between its read and its write. The bytes go
+// back into in_buf each time; the rest of both buffers stays as a run
+// leaves it, which the next run of the same stream does not read.
+bytes nibdec_decode(const bytes& stream)
+{
+    std::memcpy(codec::in_buf, stream.data(), stream.size());
+    codec::split_nibbles(static_cast<std::int32_t>(stream.size()));
+    codec::out_len = 0;
+    codec::decode_stream();
+    const std::int32_t m = codec::pack_nibbles();
+    return bytes(codec::out_buf, codec::out_buf + m);
+}
+
+void reference_decoder(benchmark::State& state, const std::string& name, const std::string& file_name)
+{
+    const corpus_input input = compressed(file_name);
+    reference_seconds()[name] = measure(state, input, [&input] {
+        return testing_support::pack(reference::decode(input.stream).nibbles);
+    });
+}
+
+void decoder(benchmark::State& state, const std::string& name, const std::string& file_name)
+{
+    const corpus_input input = compressed(file_name);
+    codec::reset_buffers();
+    const double seconds = measure(state, input, [&input] { return nibdec_decode(input.stream); });
+    const auto reference = reference_seconds().find(name);
+    if (seconds > 0 && reference != reference_seconds().end()) {
+        state.counters["vs_reference"] = reference->second / seconds;
+    }
+}
+
+struct corpus_entry {
+    const char* name;
+    const char* file_name;
+};
+
+constexpr corpus_entry corpus[] = {
+    {"text", "text.txt"},     {"code", "code.bin"},       {"random", "random.bin"},
+    {"runs", "runs.bin"},     {"matches", "matches.bin"}, {"image", "image.ppm"},
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Each input's reference run comes first, so that its decoder run can report the ratio.
+    for (const corpus_entry& entry : corpus) {
+        const std::string name = entry.name;
+        const std::string file_name = entry.file_name;
+        benchmark::RegisterBenchmark(("reference/" + name).c_str(), reference_decoder, name, file_name)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("decoder/" + name).c_str(), decoder, name, file_name)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,84 +4,35 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codec/chunk_copy.h"
+#include "codec/count_reader.h"
 #include "codec/nibble_buffer.h"
 
 namespace codec {
 namespace {
-
-// Far from the ends of both buffers, literal runs and back-references are
-// copied in chunks of CHUNK nibbles. The last chunk of a copy may write up
-// to CHUNK - 1 entries past the copy's end: the next token overwrites them,
-// and decode_stream clears what is left when it returns.
-constexpr std::int32_t CHUNK = 16;
-
-// The stream has no length field: a token that starts before in_len is read
-// to its end, and every nibble at or past in_len reads 0. So a missing
-// continuation nibble ends its code, a missing distance nibble means
-// distance 1, and missing literal nibbles decode as 0.
-std::uint32_t nibble_at(std::int32_t p)
-{
-    return p < in_len ? in_buf[p] : 0;
-}
-
-// Reads one number of the count code. On entry p is at the nibble that
-// starts the code, whose bits `width`..1 are the first group; on return p is
-// at the code's last nibble. Value, base and step wrap around modulo 2^32,
-// and the sum is read as a signed 32-bit number, so a code of ten or more
-// continuation nibbles may come out at 0 or below.
-std::int32_t read_count(std::int32_t& p, unsigned width, std::uint32_t base)
-{
-    std::uint32_t nibble = nibble_at(p);
-    std::uint32_t value = (nibble >> 1) & ((1U << width) - 1);
-    std::uint32_t step = 1U << width;
-    while ((nibble & 1) != 0) {
-        base += step;
-        step *= 8;
-        nibble = nibble_at(++p);
-        value = value * 8 + (nibble >> 1);
-    }
-    return static_cast<std::int32_t>(value + base);
-}
 
 bool fits_in_output(std::int32_t count)
 {
     return count <= NIBBLE_CAPACITY - out_len;
 }
 
+// Far from the ends of both buffers, literal runs and back-references are
+// copied in chunks. The overshoot of a chunked copy lands past out_len:
+// the next token overwrites it, and decode_stream clears what is left when
+// it returns.
+
 // Whether `count` more nibbles, and the overshoot of a chunked copy, fit in
 // out_buf.
 bool far_from_output_end(std::int32_t count)
 {
-    return count <= NIBBLE_CAPACITY - CHUNK - out_len;
+    return count <= NIBBLE_CAPACITY - COPY_OVERSHOOT - out_len;
 }
 
-// Copies `count` entries in increasing order, a chunk at a time. Each chunk
-// must lie wholly before its destination or elsewhere: a source at least
-// CHUNK entries back may still overlap the destination as a whole, and
-// then repeats itself as a copy one entry at a time would.
-void copy_in_chunks(std::uint8_t* to, const std::uint8_t* from, std::int32_t count)
+// Whether in_buf[p, p + count), and what a chunked copy reads past it, lie
+// before in_len.
+bool far_from_input_end(std::int32_t p, std::int32_t count)
 {
-    for (std::int32_t i = 0; i < count; i += CHUNK) {
-        std::memcpy(to + i, from + i, CHUNK);
-    }
-}
-
-// A back-reference closer than a chunk reads what it is writing. Each step
-// copies the `distance` nibbles before `to` once, with one chunk that moves
-// as if through a temporary (the rest of the chunk is overwritten later);
-// the 2 * distance nibbles before the new `to` then repeat with period
-// `distance`, so copying from twice as far back gives the same nibbles.
-void copy_back_in_chunks(std::uint8_t* to, std::int32_t length, std::int32_t distance)
-{
-    std::uint8_t* const end = to + length;
-    while (distance < CHUNK && to < end) {
-        std::memmove(to, to - distance, CHUNK);
-        to += distance;
-        distance *= 2;
-    }
-    if (to < end) {
-        copy_in_chunks(to, to - distance, static_cast<std::int32_t>(end - to));
-    }
+    return count <= in_len - COPY_OVERSHOOT - p;
 }
 
 // The literal nibbles lie in in_buf[p, p + count); those at or past in_len
@@ -91,7 +42,7 @@ decode_status copy_literals(std::int32_t p, std::int32_t count)
     if (!fits_in_output(count)) {
         return decode_status::output_overflow;
     }
-    if (count <= in_len - CHUNK - p && far_from_output_end(count)) {
+    if (far_from_input_end(p, count) && far_from_output_end(count)) {
         copy_in_chunks(out_buf + out_len, in_buf + p, count);
     } else {
         const std::int32_t present = p < in_len ? std::min(count, in_len - p) : 0;
@@ -173,7 +124,7 @@ decode_status decode_tokens()
 // packing of an odd last nibble and the next run rely on.
 void clear_overshoot()
 {
-    const std::int32_t end = std::min(out_len + CHUNK - 1, NIBBLE_CAPACITY);
+    const std::int32_t end = std::min(out_len + COPY_OVERSHOOT, NIBBLE_CAPACITY);
     std::memset(out_buf + out_len, 0, static_cast<std::size_t>(end - out_len));
 }
 

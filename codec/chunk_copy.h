@@ -2,10 +2,12 @@
 // A chunked copy may write up to COPY_OVERSHOOT entries past the end of
 // what it copies, and read as far past the end of its source: callers keep
 // that much room at the end of both buffers and clear what the overshoot
-// leaves behind.
+// leaves behind. The copies are inline: most are a store or two, which a
+// call would cost more than.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace codec {
 
@@ -15,10 +17,58 @@ inline constexpr std::int32_t COPY_OVERSHOOT = 2 * CHUNK;
 // Copies `count` entries from `from` to `to`, in increasing order. The
 // source may overlap the destination only from at least CHUNK entries
 // before it, and then repeats itself as a copy one entry at a time would.
-void copy_in_chunks(std::uint8_t* to, const std::uint8_t* from, std::int32_t count);
+// Most runs are at most two chunks long: those two are copied whatever the
+// count, which spares a branch on it.
+inline void copy_in_chunks(std::uint8_t* to, const std::uint8_t* from, std::int32_t count)
+{
+    std::memcpy(to, from, CHUNK);
+    std::memcpy(to + CHUNK, from + CHUNK, CHUNK);
+    for (std::int32_t i = 2 * CHUNK; i < count; i += CHUNK) {
+        std::memcpy(to + i, from + i, CHUNK);
+    }
+}
+
+// Stores the first 2 * CHUNK entries at `from` over and over, from `to` up
+// to `end`. They must repeat with the given period, and `from` and `to` be
+// a whole number of periods apart: each store then goes a whole number of
+// periods further on. Only stores, so the processor never waits for a load
+// of what it has just stored.
+inline void repeat_pattern(std::uint8_t* to, const std::uint8_t* end, const std::uint8_t* from, std::int32_t period)
+{
+    std::uint8_t pattern[2 * CHUNK];
+    std::memcpy(pattern, from, sizeof pattern);
+    const std::int32_t step = (2 * CHUNK / period) * period;
+    for (; to < end; to += step) {
+        std::memcpy(to, pattern, sizeof pattern);
+    }
+}
 
 // Copies `length` entries to `to` from `distance` entries before it, as a
 // copy one entry at a time in increasing order would, whatever the distance.
-void copy_back_in_chunks(std::uint8_t* to, std::int32_t length, std::int32_t distance);
+// A source closer than 2 * CHUNK entries reads what the copy is writing.
+// Each step copies the `distance` entries before `to` once, with a move of
+// 2 * CHUNK entries that goes as if through a temporary (the rest of them
+// is overwritten later). The 2 * distance entries before the new `to` then
+// repeat with the period of the original distance, so copying from twice as
+// far back gives the same entries. Once that pattern is long enough, the
+// rest of the copy repeats it.
+inline void copy_back_in_chunks(std::uint8_t* to, std::int32_t length, std::int32_t distance)
+{
+    std::uint8_t* const end = to + length;
+    const std::int32_t period = distance;
+    while (distance < 2 * CHUNK && to < end) {
+        std::memmove(to, to - distance, 2 * CHUNK);
+        to += distance;
+        distance *= 2;
+    }
+    if (to >= end) {
+        return;
+    }
+    if (period < 2 * CHUNK) {
+        repeat_pattern(to, end, to - distance, period);
+    } else {
+        copy_in_chunks(to, to - distance, static_cast<std::int32_t>(end - to));
+    }
+}
 
 }  // namespace codec

@@ -6,11 +6,13 @@
 // block read; split them into nibbles, decode, pack; write the result in one
 // block write; close IN, then OUT. Every message goes to standard output.
 // The exit status is 0 for a decoded file and 1 on every failure.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "cli/exit_with.h"
 #include "cli/output_file.h"
+#include "cli/prefault.h"
 #include "cli/same_file.h"
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
@@ -79,8 +81,24 @@ std::int32_t read_input()
 }
 
 // A refused stream writes nothing: OUT, emptied when it was opened, stays empty.
+// Fresh pages cost a fault each on their first write, as much as the
+// decoding of many tokens: the pages that the split and the decoding will
+// write are asked for in two requests instead. The split writes in_buf up
+// to 2n. The decoded size is not known before decoding: a stream seldom
+// decodes to more than OUTPUT_GUESS times its nibbles, and a wrong guess
+// costs only the faults, or the unused pages, of the difference.
+constexpr std::size_t OUTPUT_GUESS = 4;
+
+void prefault_buffers(std::int32_t n)
+{
+    const auto nibbles = 2 * static_cast<std::size_t>(n);
+    cli::prefault(codec::in_buf + n, static_cast<std::size_t>(n));
+    cli::prefault(codec::out_buf, std::min(OUTPUT_GUESS * nibbles, sizeof codec::out_buf));
+}
+
 std::int32_t decode_input(std::int32_t n)
 {
+    prefault_buffers(n);
     codec::split_nibbles(n);
     const codec::decode_status status = codec::decode_stream();
     if (status != codec::decode_status::ok) {

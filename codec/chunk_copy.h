@@ -28,6 +28,16 @@ inline void copy_in_chunks(std::uint8_t* to, const std::uint8_t* from, std::int3
     }
 }
 
+// Copies 2 * CHUNK entries as if through a temporary, which they are: the
+// compiler keeps them in registers, where a memmove of a size it knows
+// still becomes a call.
+inline void move_two_chunks(std::uint8_t* to, const std::uint8_t* from)
+{
+    std::uint8_t chunks[2 * CHUNK];
+    std::memcpy(chunks, from, sizeof chunks);
+    std::memcpy(to, chunks, sizeof chunks);
+}
+
 // Stores the first 2 * CHUNK entries at `from` over and over, from `to` up
 // to `end`. They must repeat with the given period, and `from` and `to` be
 // a whole number of periods apart: each store then goes a whole number of
@@ -57,7 +67,7 @@ inline void copy_back_in_chunks(std::uint8_t* to, std::int32_t length, std::int3
     std::uint8_t* const end = to + length;
     const std::int32_t period = distance;
     while (distance < 2 * CHUNK && to < end) {
-        std::memmove(to, to - distance, 2 * CHUNK);
+        move_two_chunks(to, to - distance);
         to += distance;
         distance *= 2;
     }

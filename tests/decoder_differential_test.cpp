@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "codec/count_code.h"
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
 #include "tests/codec_run.h"
@@ -18,24 +19,6 @@
 namespace {
 
 using testing_support::bytes;
-
-// Appends a number in the count code: the first nibble is `tag` | the first
-// group of `width` bits above bit 0 | the continuation flag.
-void append_count(bytes& nibbles, std::uint32_t value, unsigned width, std::uint32_t base, std::uint8_t tag)
-{
-    unsigned k = 0;
-    std::uint32_t step = 1U << width;
-    while (value - base >= step) {
-        base += step;
-        step *= 8;
-        ++k;
-    }
-    const std::uint32_t bits = value - base;
-    nibbles.push_back(static_cast<std::uint8_t>(tag | ((bits >> (3 * k)) << 1) | (k > 0 ? 1 : 0)));
-    for (unsigned i = k; i-- > 0;) {
-        nibbles.push_back(static_cast<std::uint8_t>((((bits >> (3 * i)) & 7) << 1) | (i > 0 ? 1 : 0)));
-    }
-}
 
 class stream_builder {
 public:
@@ -91,7 +74,7 @@ private:
 
     void append_literals(bytes& nibbles, std::uint32_t count)
     {
-        append_count(nibbles, count, 2, 0, 0);
+        codec::append_count(nibbles, codec::literal_count_code, count, 0);
         for (std::uint32_t i = 0; i < count; ++i) {
             nibbles.push_back(static_cast<std::uint8_t>(pick(0, 15)));
         }
@@ -99,8 +82,8 @@ private:
 
     static void append_back_reference(bytes& nibbles, std::uint32_t length, std::uint32_t distance)
     {
-        append_count(nibbles, length, 2, 1, 8);
-        append_count(nibbles, distance, 3, 1, 0);
+        codec::append_count(nibbles, codec::match_length_code, length, 8);
+        codec::append_count(nibbles, codec::match_distance_code, distance, 0);
     }
 
     std::mt19937 random_;

@@ -1,0 +1,8 @@
+#include "cli/prefault.h"
+
+namespace cli {
+
+// Windows maps in the pages of the buffers as they are first written.
+void prefault(void*, std::size_t) {}
+
+}  // namespace cli

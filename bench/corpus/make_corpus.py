@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the generated files of the benchmark corpus: image.ppm, random.bin
-and runs.bin. Each is made from a fixed seed or formula, so running this again
+"""Writes the generated files of the benchmark corpus: image.ppm, random.bin,
+runs.bin and matches.bin. Each is made from a fixed seed or formula, so running this again
 writes the same bytes. text.txt and code.bin are snapshots of this project's
 own sources and compiled code (see README.md) and are not regenerated.
 
@@ -46,9 +46,24 @@ def runs():
     return bytes(data[:LIMIT])
 
 
+def short_matches():
+    """Words of two to four bytes drawn from a vocabulary of 200 random
+    ones, half of them followed by a random byte: many short matches, at
+    distances of all sizes, between short literal runs."""
+    rng = random.Random(7)
+    vocabulary = [rng.randbytes(rng.randint(2, 4)) for _ in range(200)]
+    data = bytearray()
+    while len(data) < LIMIT:
+        data += rng.choice(vocabulary)
+        if rng.random() < 0.5:
+            data.append(rng.randrange(256))
+    return bytes(data[:LIMIT])
+
+
 def main():
     directory = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
-    for name, make in [("image.ppm", image), ("random.bin", random_bytes), ("runs.bin", runs)]:
+    for name, make in [("image.ppm", image), ("random.bin", random_bytes), ("runs.bin", runs),
+                       ("matches.bin", short_matches)]:
         with open(os.path.join(directory, name), "wb") as f:
             f.write(make())
 

@@ -77,8 +77,12 @@ decode_status copy_literals(std::int32_t p, std::int32_t count)
     if (far_from_input_end(p, count) && far_from_output_end(count)) {
         copy_in_chunks(out_buf + out_len, in_buf + p, count);
     } else {
+        // A run that starts past in_len takes no nibble from in_buf, and p may
+        // then lie past its end, where not even a pointer may be formed.
         const std::int32_t present = p < in_len ? std::min(count, in_len - p) : 0;
-        std::memcpy(out_buf + out_len, in_buf + p, static_cast<std::size_t>(present));
+        if (present > 0) {
+            std::memcpy(out_buf + out_len, in_buf + p, static_cast<std::size_t>(present));
+        }
         std::memset(out_buf + out_len + present, 0, static_cast<std::size_t>(count - present));
     }
     out_len += count;
@@ -116,8 +120,11 @@ decode_status literal_run(std::int32_t& p)
     if (count <= 0) {
         return decode_status::ok;
     }
+    // A refused count may be near 2^31: p moves only past a run that fits.
     const decode_status status = copy_literals(p, count);
-    p += count;
+    if (status == decode_status::ok) {
+        p += count;
+    }
     return status;
 }
 

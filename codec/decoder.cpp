@@ -49,9 +49,9 @@ bool fits_in_output(std::int32_t count)
 }
 
 // Far from the ends of both buffers, literal runs and back-references are
-// copied in chunks. The overshoot of a chunked copy lands past out_len:
-// the next token overwrites it, and decode_stream clears what is left when
-// it returns.
+// copied in chunks; near them, nibble by nibble. The overshoot of a chunked
+// copy lands past out_len: the next token overwrites it, and decode_stream
+// clears what is left when it returns.
 
 // Whether `count` more nibbles, and the overshoot of a chunked copy, fit in
 // out_buf.

@@ -47,21 +47,23 @@ std::map<std::string, double>& reference_seconds()
 }
 
 // Runs the benchmark loop around `decode_once` and reports the output rate;
-// returns the mean wall-clock seconds of one decode.
-template <class Decode>
-double measure(benchmark::State& state, const corpus_input& input, Decode decode_once)
+// returns the mean wall-clock seconds of one decode. `output_of` turns what
+// `decode_once` returns into the decoded bytes, to check them once.
+template <class Decode, class Output>
+double measure(benchmark::State& state, const corpus_input& input, Decode decode_once, Output output_of)
 {
     if (input.original.empty()) {
         state.SkipWithError("missing corpus file");
         return 0;
     }
-    if (decode_once() != input.original) {
+    if (output_of(decode_once()) != input.original) {
         state.SkipWithError("decoded output differs from the corpus file");
         return 0;
     }
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         benchmark::DoNotOptimize(decode_once());
+        benchmark::ClobberMemory();
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.original.size()));
@@ -69,32 +71,34 @@ double measure(benchmark::State& state, const corpus_input& input, Decode decode
     return elapsed.count() / static_cast<double>(state.iterations());
 }
 
-// What a run of nibdec does between its read and its write. The bytes go
-// back into in_buf each time; the rest of both buffers stays as a run
-// leaves it, which the next run of the same stream does not read.
-bytes nibdec_decode(const bytes& stream)
+// What a run of nibdec does between its read and its write; returns the
+// number of output bytes, which are then in out_buf. The stream goes back
+// into in_buf each time; the rest of both buffers stays as a run leaves it,
+// which the next run of the same stream does not read.
+std::int32_t nibdec_decode(const bytes& stream)
 {
     std::memcpy(codec::in_buf, stream.data(), stream.size());
     codec::split_nibbles(static_cast<std::int32_t>(stream.size()));
     codec::out_len = 0;
     codec::decode_stream();
-    const std::int32_t m = codec::pack_nibbles();
-    return bytes(codec::out_buf, codec::out_buf + m);
+    return codec::pack_nibbles();
 }
 
 void reference_decoder(benchmark::State& state, const std::string& name, const std::string& file_name)
 {
     const corpus_input input = compressed(file_name);
-    reference_seconds()[name] = measure(state, input, [&input] {
-        return testing_support::pack(reference::decode(input.stream).nibbles);
-    });
+    reference_seconds()[name] = measure(
+        state, input, [&input] { return testing_support::pack(reference::decode(input.stream).nibbles); },
+        [](bytes output) { return output; });
 }
 
 void decoder(benchmark::State& state, const std::string& name, const std::string& file_name)
 {
     const corpus_input input = compressed(file_name);
     codec::reset_buffers();
-    const double seconds = measure(state, input, [&input] { return nibdec_decode(input.stream); });
+    const double seconds = measure(
+        state, input, [&input] { return nibdec_decode(input.stream); },
+        [](std::int32_t m) { return bytes(codec::out_buf, codec::out_buf + m); });
     const auto reference = reference_seconds().find(name);
     if (seconds > 0 && reference != reference_seconds().end()) {
         state.counters["vs_reference"] = reference->second / seconds;

@@ -43,6 +43,13 @@ std::int32_t read_count(std::int32_t& p, unsigned width, std::uint32_t base)
     return static_cast<std::int32_t>(value + base);
 }
 
+// Whether distance is in 1..out_len: one unsigned comparison, in which a
+// distance of 0 or below wraps to above any out_len.
+bool reaches_decoded_nibbles(std::int32_t distance)
+{
+    return static_cast<std::uint32_t>(distance) - 1 < static_cast<std::uint32_t>(out_len);
+}
+
 bool fits_in_output(std::int32_t count)
 {
     return count <= NIBBLE_CAPACITY - out_len;
@@ -71,12 +78,12 @@ bool far_from_input_end(std::int32_t p, std::int32_t count)
 // read 0. Input and output never overlap, so the run is one block copy.
 decode_status copy_literals(std::int32_t p, std::int32_t count)
 {
-    if (!fits_in_output(count)) {
-        return decode_status::output_overflow;
-    }
     if (far_from_input_end(p, count) && far_from_output_end(count)) {
         copy_in_chunks(out_buf + out_len, in_buf + p, count);
     } else {
+        if (!fits_in_output(count)) {
+            return decode_status::output_overflow;
+        }
         // A run that starts past in_len takes no nibble from in_buf, and p may
         // then lie past its end, where not even a pointer may be formed.
         const std::int32_t present = p < in_len ? std::min(count, in_len - p) : 0;
@@ -94,15 +101,15 @@ decode_status copy_literals(std::int32_t p, std::int32_t count)
 // written, so the last `distance` nibbles repeat over and over.
 decode_status copy_match(std::int32_t length, std::int32_t distance)
 {
-    if (distance < 1 || distance > out_len) {
+    if (!reaches_decoded_nibbles(distance)) {
         return decode_status::distance_out_of_range;
-    }
-    if (!fits_in_output(length)) {
-        return decode_status::output_overflow;
     }
     if (far_from_output_end(length)) {
         copy_back_in_chunks(out_buf + out_len, length, distance);
     } else {
+        if (!fits_in_output(length)) {
+            return decode_status::output_overflow;
+        }
         for (std::int32_t i = 0; i < length; ++i) {
             out_buf[out_len + i] = out_buf[out_len + i - distance];
         }

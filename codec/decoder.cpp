@@ -10,20 +10,20 @@
 namespace codec {
 namespace {
 
-// The stream has no length field: a token that starts before in_len is read
-// to its end, and every nibble at or past in_len reads 0. So a missing
-// continuation nibble ends its code, a missing distance nibble means
-// distance 1, and missing literal nibbles decode as 0.
-std::uint32_t nibble_at(std::int32_t p)
-{
-    return p < in_len ? in_buf[p] : 0;
-}
-
 // Reads one number of the count code. On entry p is at the nibble that
 // starts the code, whose bits `width`..1 are the first group; on return p is
 // at the code's last nibble. Value, base and step wrap around modulo 2^32,
 // and the sum is read as a signed 32-bit number, so a code of ten or more
 // continuation nibbles may come out at 0 or below.
+//
+// The stream has no length field: a token that starts before in_len is read
+// to its end, and every nibble at or past in_len reads 0. So a missing
+// continuation nibble ends its code, a missing distance nibble means
+// distance 1, and missing literal nibbles decode as 0. in_buf holds those
+// zeros itself, up to IN_OVERREAD entries past the largest in_len: a code
+// ends at in_len at the latest, and the distance nibble after it lies at
+// most one further. So the code is read straight from in_buf, with no
+// check against in_len on each nibble.
 //
 // A loop over the nibbles beats reading the code a word at a time: the
 // branch on each flag is mostly predicted, which lets the processor run
@@ -31,13 +31,13 @@ std::uint32_t nibble_at(std::int32_t p)
 // branch-free read makes it wait for them.
 std::int32_t read_count(std::int32_t& p, unsigned width, std::uint32_t base)
 {
-    std::uint32_t nibble = nibble_at(p);
+    std::uint32_t nibble = in_buf[p];
     std::uint32_t value = (nibble >> 1) & ((1U << width) - 1);
     std::uint32_t step = 1U << width;
     while ((nibble & 1) != 0) {
         base += step;
         step *= 8;
-        nibble = nibble_at(++p);
+        nibble = in_buf[++p];
         value = value * 8 + (nibble >> 1);
     }
     return static_cast<std::int32_t>(value + base);

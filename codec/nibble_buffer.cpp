@@ -9,7 +9,7 @@
 
 namespace codec {
 
-std::uint8_t in_buf[IN_CAPACITY];
+std::uint8_t in_buf[IN_CAPACITY + IN_OVERREAD];
 std::uint8_t out_buf[NIBBLE_CAPACITY];
 std::int32_t in_len;
 std::int32_t out_len;

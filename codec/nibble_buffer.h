@@ -15,11 +15,16 @@ inline constexpr std::int32_t NIBBLE_CAPACITY = 0x20000;
 // The most bytes one run reads from its input.
 inline constexpr std::int32_t READ_LIMIT = 0x1FFFD;
 
-// Entries in `in_buf`: room for every nibble of the largest read.
+// Nibbles `in_buf` holds: every nibble of the largest read.
 inline constexpr std::int32_t IN_CAPACITY = 2 * READ_LIMIT;
 
+// Entries of `in_buf` past IN_CAPACITY. Nothing writes them, so like every
+// entry at or past in_len they read 0, and the decoder may read a cut-off
+// token up to two nibbles past in_len without checking where in_len is.
+inline constexpr std::int32_t IN_OVERREAD = 2;
+
 // The raw input bytes, then (after `split_nibbles`) one input nibble an entry.
-extern std::uint8_t in_buf[IN_CAPACITY];
+extern std::uint8_t in_buf[IN_CAPACITY + IN_OVERREAD];
 // The decoded nibbles, then (after `pack_nibbles`) the output bytes.
 extern std::uint8_t out_buf[NIBBLE_CAPACITY];
 // Valid nibbles in `in_buf`.

@@ -1,4 +1,5 @@
 #include "codec/decoder.h"
+#include "codec/nibble_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,21 @@ TEST(DecodesStream, FillsTheOutputBufferToTheLastNibble)
     EXPECT_EQ(output, bytes(65536, 0xAA));
 }
 
+// The largest read: a literal A, then back-references whose match length
+// wraps to 0 or below (ten continuation nibbles; they copy nothing), then a
+// back-reference whose match length runs on to in_len, so that its code and
+// its distance nibble are read from past the end of the input.
+bytes largest_read_cut_off_in_a_code()
+{
+    bytes stream = from_hex("2A");
+    while (stream.size() + 4 < static_cast<std::size_t>(codec::READ_LIMIT)) {
+        const bytes wrapped_length = from_hex("D1 11 11 11 11 0E");
+        stream.insert(stream.end(), wrapped_length.begin(), wrapped_length.end());
+    }
+    stream.resize(static_cast<std::size_t>(codec::READ_LIMIT), 0xFF);
+    return stream;
+}
+
 struct refusal_case {
     const char* name;
     bytes input;
@@ -143,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         // After a literal A, a wrapped literal count of 2^31 - 1: the read
         // position must not be moved past a run that is refused.
         refusal_case{"literal_count_of_int32_max_past_the_first_token", from_hex("2A 37 77 77 77 77 60"),
+                     decode_status::output_overflow},
+        refusal_case{"match_length_cut_off_at_the_end_of_the_largest_read", largest_read_cut_off_in_a_code(),
                      decode_status::output_overflow}),
     case_name<refusal_case>);
 

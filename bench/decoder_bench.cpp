@@ -111,8 +111,8 @@ struct corpus_entry {
 };
 
 constexpr corpus_entry corpus[] = {
-    {"text", "text.txt"},     {"code", "code.bin"},       {"random", "random.bin"},
-    {"runs", "runs.bin"},     {"matches", "matches.bin"}, {"image", "image.ppm"},
+    {"text", "text.txt"}, {"code", "code.bin"},       {"random", "random.bin"},
+    {"runs", "runs.bin"}, {"matches", "matches.bin"}, {"image", "image.ppm"},
 };
 
 }  // namespace

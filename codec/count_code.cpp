@@ -2,8 +2,7 @@
 
 namespace codec {
 
-void append_count(std::vector<std::uint8_t>& nibbles, count_code code, std::uint32_t value,
-                  std::uint8_t tag)
+void append_count(std::vector<std::uint8_t>& nibbles, count_code code, std::uint32_t value, std::uint8_t tag)
 {
     const unsigned k = class_of(code, value);
     const std::uint32_t bits = value - class_first(code, k);

@@ -58,7 +58,6 @@ constexpr unsigned class_of(count_code code, std::uint32_t value)
 // Appends the code of `value` to `nibbles`. The first nibble is
 // `tag | (first group << 1) | flag`, so `tag` is the token kind's bit 3 in a
 // token nibble and 0 in a distance nibble.
-void append_count(std::vector<std::uint8_t>& nibbles, count_code code, std::uint32_t value,
-                  std::uint8_t tag);
+void append_count(std::vector<std::uint8_t>& nibbles, count_code code, std::uint32_t value, std::uint8_t tag);
 
 }  // namespace codec

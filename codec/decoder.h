@@ -21,9 +21,9 @@
 namespace codec {
 
 enum class decode_status {
-    ok,                    // decoded to an end marker or to the end of the input
-    distance_out_of_range, // a back-reference reaches outside the decoded nibbles
-    output_overflow,       // the stream decodes to more than NIBBLE_CAPACITY nibbles
+    ok,                     // decoded to an end marker or to the end of the input
+    distance_out_of_range,  // a back-reference reaches outside the decoded nibbles
+    output_overflow,        // the stream decodes to more than NIBBLE_CAPACITY nibbles
 };
 
 // Decodes in_buf[0, in_len) and appends the decoded nibbles to `out_buf`,

@@ -31,8 +31,7 @@ void slide_window(match_finder& finder, unsigned d)
 
 // The longer of the matches with the sort neighbours `below` and `above`
 // (-1 for none) of the suffix ranked `rank`.
-class_match longer_neighbour(const match_finder& finder, std::int32_t rank, std::int32_t below,
-                             std::int32_t above)
+class_match longer_neighbour(const match_finder& finder, std::int32_t rank, std::int32_t below, std::int32_t above)
 {
     class_match best;
     for (const std::int32_t neighbour : {below, above}) {

@@ -59,8 +59,8 @@ std::size_t at(std::int32_t i)
 }
 
 struct step {
-    weight best = UNREACHED;  // the least weight of a path from 0 to here
-    std::int32_t from = 0;    // where the last token of that path starts
+    weight best = UNREACHED;    // the least weight of a path from 0 to here
+    std::int32_t from = 0;      // where the last token of that path starts
     std::int32_t distance = 0;  // its distance; 0 for a literal run
 };
 
@@ -94,8 +94,7 @@ weight start_value(const std::vector<step>& steps, std::int32_t start)
 }
 
 // Takes the best literal run into j, whose steps before j are all final.
-void pull_literal_runs(std::vector<step>& steps, std::array<literal_window, CODE_CLASSES>& windows,
-                       std::int32_t j)
+void pull_literal_runs(std::vector<step>& steps, std::array<literal_window, CODE_CLASSES>& windows, std::int32_t j)
 {
     for (literal_window& window : windows) {
         const std::int32_t entering = j - window.first_count;
@@ -134,7 +133,8 @@ void push_back_references(std::vector<step>& steps, std::int32_t i, const class_
             if (first > match.length) {
                 break;
             }
-            const std::int32_t length = std::min(static_cast<std::int32_t>(class_last(match_length_code, l)), match.length);
+            const std::int32_t length =
+                std::min(static_cast<std::int32_t>(class_last(match_length_code, l)), match.length);
             const weight through = steps[at(i)].best + token_weight(std::int64_t{l} + 1 + d + 1);
             step& target = steps[at(i + length)];
             if (through < target.best) {

@@ -1,7 +1,7 @@
 #include "tests/codec_run.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "codec/nibble_buffer.h"

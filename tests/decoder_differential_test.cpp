@@ -91,7 +91,7 @@ private:
 
 struct nibble_run {
     codec::decode_status status;
-    bytes nibbles;  // out_buf[0, out_len)
+    bytes nibbles;      // out_buf[0, out_len)
     bool rest_is_zero;  // out_buf[out_len, NIBBLE_CAPACITY) reads 0, as the packing relies on
 };
 

@@ -54,6 +54,7 @@ TEST_P(DecodesStream, AlikeInTheReferenceDecoder)
 // Counts in the count code with k continuation nibbles, k = 0, 1, 2, and
 // with k = 10, where the 32-bit value wraps around and the count comes out
 // negative. A wrapped count copies nothing and decoding goes on.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Tokens, DecodesStream,
     ::testing::Values(
@@ -75,9 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
         stream_case{"wrapped_literal_count_copies_nothing", "2A 51 11 11 11 11 02 B0", "AB"},
         stream_case{"wrapped_match_length_copies_nothing", "2A D1 11 11 11 11 0E 2B 00", "AB"}),
     case_name<stream_case>);
+// clang-format on
 
 // A stream may end without an end marker, even inside a token: the
 // missing nibbles read 0.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     TruncatedInput, DecodesStream,
     ::testing::Values(stream_case{"no_end_marker", "2A", "A0"},
@@ -85,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       stream_case{"missing_literal_nibbles_read_0", "61", "10 00"},
                       stream_case{"missing_continuation_nibble_ends_the_code", "45 69", "56 66 66 60"}),
     case_name<stream_case>);
+// clang-format on
 
 TEST(DecodesStream, LiteralRunFarPastTheInputCopiesZeros)
 {
@@ -146,6 +150,7 @@ TEST_P(RefusesStream, WithTheFaultNamed)
     EXPECT_EQ(reference::decode(GetParam().input).status, GetParam().status);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Faults, RefusesStream,
     ::testing::Values(
@@ -163,5 +168,6 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{"match_length_cut_off_at_the_end_of_the_largest_read", largest_read_cut_off_in_a_code(),
                      decode_status::output_overflow}),
     case_name<refusal_case>);
+// clang-format on
 
 }  // namespace

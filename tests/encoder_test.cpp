@@ -48,6 +48,7 @@ TEST_P(AppendsCount, AsTheDecoderReadsIt)
 }
 
 // The first and last number of the first classes of each code.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ClassEdges, AppendsCount,
     ::testing::Values(code_case{"literal_1", codec::literal_count_code, 1, 0, "2"},
@@ -70,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       code_case{"distance_584", codec::match_distance_code, 584, 0, "FFE"},
                       code_case{"distance_585", codec::match_distance_code, 585, 0, "1110"}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 // The encoder's stream for `nibbles` against the exhaustive search: it
 // decodes back to them, stops at its own end marker, and has the fewest
@@ -95,7 +97,9 @@ void expect_smallest_stream(const bytes& nibbles)
 // near or far and overlapping or not.
 bytes random_nibbles(std::mt19937& random, std::size_t size)
 {
-    const auto draw = [&](std::uint32_t below) { return std::uniform_int_distribution<std::uint32_t>(0, below - 1)(random); };
+    const auto draw = [&](std::uint32_t below) {
+        return std::uniform_int_distribution<std::uint32_t>(0, below - 1)(random);
+    };
     const std::uint32_t alphabet = std::array<std::uint32_t, 4>{1, 2, 3, 16}[draw(4)];
     bytes nibbles;
     while (nibbles.size() < size) {
@@ -165,6 +169,7 @@ TEST_P(SmallestStreamAtClassEdges, MatchesTheExhaustiveSearch)
     expect_smallest_stream(nibbles);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Repeats, SmallestStreamAtClassEdges,
     ::testing::Values(boundary_case{"run_4", 1, 1, 4}, boundary_case{"run_5", 1, 1, 5},
@@ -181,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       boundary_case{"distance_4680", 4680, 4680, 37},
                       boundary_case{"distance_4681", 4681, 4681, 37}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 TEST(Encoder, PacksTheStreamHighNibbleFirstWithEndMarker)
 {

@@ -52,8 +52,7 @@ stream_size smallest_stream(const std::vector<std::uint8_t>& nibbles)
                 if (nibbles[i + length - 1] != nibbles[i + length - 1 - distance]) {
                     break;
                 }
-                relax(best, i, i + length,
-                      code_nibbles(static_cast<std::int64_t>(length), 2, 1) + distance_nibbles);
+                relax(best, i, i + length, code_nibbles(static_cast<std::int64_t>(length), 2, 1) + distance_nibbles);
             }
         }
     }

@@ -64,11 +64,13 @@ TEST_P(Pack, PacksTwoNibblesToAByteHighFirst)
     EXPECT_EQ(std::vector<int>(out_buf, out_buf + m), c.bytes);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, Pack,
                          ::testing::Values(pack_case{{}, {}},
                                            pack_case{{0x1, 0x2, 0x3}, {0x12, 0x30}},
                                            pack_case{{0xA, 0xB, 0x0, 0x1}, {0xAB, 0x01}},
                                            pack_case{{0xF}, {0xF0}}));
+// clang-format on
 
 TEST_F(NibbleBuffer, PackOfAFullBufferGivesTheLargestOutput)
 {

@@ -80,7 +80,6 @@ std::int32_t read_input()
     return static_cast<std::int32_t>(n);
 }
 
-// A refused stream writes nothing: OUT, emptied when it was opened, stays empty.
 // Fresh pages cost a fault each on their first write, as much as the
 // decoding of many tokens: the pages that the split and the decoding will
 // write are asked for in two requests instead. The split writes in_buf up
@@ -96,6 +95,7 @@ void prefault_buffers(std::int32_t n)
     cli::prefault(codec::out_buf, std::min(OUTPUT_GUESS * nibbles, sizeof codec::out_buf));
 }
 
+// A refused stream writes nothing: OUT, emptied when it was opened, stays empty.
 std::int32_t decode_input(std::int32_t n)
 {
     prefault_buffers(n);

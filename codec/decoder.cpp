@@ -5,30 +5,25 @@
 #include <cstring>
 
 #include "codec/chunk_copy.h"
+#include "codec/count_code.h"
+#include "codec/code_word.h"
 #include "codec/nibble_buffer.h"
 
 namespace codec {
 namespace {
 
-// Reads one number of the count code. On entry p is at the nibble that
-// starts the code, whose bits `width`..1 are the first group; on return p is
-// at the code's last nibble. Value, base and step wrap around modulo 2^32,
-// and the sum is read as a signed 32-bit number, so a code of ten or more
-// continuation nibbles may come out at 0 or below.
+// Reads one number of the count code nibble by nibble. On entry p is at
+// the nibble that starts the code, whose bits `width`..1 are the first
+// group; on return p is at the code's last nibble. Value, base and step
+// wrap around modulo 2^32, and the sum is read as a signed 32-bit number,
+// so a code of ten or more continuation nibbles may come out at 0 or below.
 //
-// The stream has no length field: a token that starts before in_len is read
-// to its end, and every nibble at or past in_len reads 0. So a missing
-// continuation nibble ends its code, a missing distance nibble means
-// distance 1, and missing literal nibbles decode as 0. in_buf holds those
-// zeros itself, up to IN_OVERREAD entries past the largest in_len: a code
-// ends at in_len at the latest, and the distance nibble after it lies at
-// most one further. So the code is read straight from in_buf, with no
-// check against in_len on each nibble.
-//
-// A loop over the nibbles beats reading the code a word at a time: the
-// branch on each flag is mostly predicted, which lets the processor run
-// ahead to the next token before the nibbles have arrived, where a
-// branch-free read makes it wait for them.
+// For the literal count and the match length, mostly of one or two
+// nibbles, this loop beats reading the code from a word: the branch on each
+// flag is mostly predicted, which lets the processor run ahead to the next
+// token before the nibbles have arrived, where a word read makes it wait
+// for them. The match distance, whose length varies most, is read by
+// read_code below.
 std::int32_t read_count(std::int32_t& p, unsigned width, std::uint32_t base)
 {
     std::uint32_t nibble = in_buf[p];
@@ -118,11 +113,47 @@ decode_status copy_match(std::int32_t length, std::int32_t distance)
     return decode_status::ok;
 }
 
+// The stream has no length field: a token that starts before in_len is
+// read to its end, and every nibble at or past in_len reads 0. So a missing
+// continuation nibble ends its code, a missing distance nibble means
+// distance 1, and missing literal nibbles decode as 0. in_buf holds those
+// zeros itself, IN_OVERREAD entries past the largest in_len: a code ends at
+// in_len at the latest, the distance nibble after it lies at most one
+// further, and the code word loaded there at most WORD_NIBBLES further
+// still. So the codes are read straight from in_buf, with no check against
+// in_len.
+static_assert(IN_OVERREAD >= WORD_NIBBLES + 1);
+
+// Reads one number of the count code, as read_count does. Codes of one or
+// two nibbles take branches of their own, which streams where they are
+// common predict; a longer one is read from the code word, with no branch
+// on its length (so no misprediction where lengths vary), unless it is
+// longer than the word.
+template <count_code code>
+std::int32_t read_code(std::int32_t& p)
+{
+    const std::uint64_t word = code_word(in_buf + p);
+    const std::uint64_t ends = code_ends(word);
+    if ((ends & 1) != 0) {
+        return static_cast<std::int32_t>(((word >> 1) & ((1U << code.width) - 1)) + code.base);
+    }
+    if ((ends & 0x100) != 0) {
+        ++p;
+        return word_count<code>(word_groups(word), 0, 1);
+    }
+    if (ends != 0) {
+        const std::int32_t last = first_end(ends);
+        p += last;
+        return word_count<code>(word_groups(word), 0, last);
+    }
+    return read_count(p, code.width, code.base);
+}
+
 // Token nibble 1..7, then the literal count's continuation nibbles, then
 // the literal nibbles.
 decode_status literal_run(std::int32_t& p)
 {
-    const std::int32_t count = read_count(p, 2, 0);
+    const std::int32_t count = read_count(p, literal_count_code.width, literal_count_code.base);
     ++p;
     if (count <= 0) {
         return decode_status::ok;
@@ -140,9 +171,9 @@ decode_status literal_run(std::int32_t& p)
 // length of 0 or below copies nothing, whatever the distance.
 decode_status back_reference(std::int32_t& p)
 {
-    const std::int32_t length = read_count(p, 2, 1);
+    const std::int32_t length = read_count(p, match_length_code.width, match_length_code.base);
     ++p;
-    const std::int32_t distance = read_count(p, 3, 1);
+    const std::int32_t distance = read_code<match_distance_code>(p);
     ++p;
     if (length <= 0) {
         return decode_status::ok;

@@ -1,0 +1,75 @@
+// Reading a count code from one 64-bit word of in_buf: the nibble that
+// starts the code and the seven after it, one a byte. A code ends at the
+// first of its nibbles whose continuation flag (bit 0) is clear, so the end
+// of the code is the lowest clear flag of the word, found without a branch
+// on each nibble; the groups (bits 3-1) of the eight nibbles, put side by
+// side, give the number.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "codec/count_code.h"
+
+namespace codec {
+
+// Nibble j of the word is its byte j, counted from the low end.
+static_assert(std::endian::native == std::endian::little, "the code word assumes a little-endian machine");
+
+inline constexpr std::int32_t WORD_NIBBLES = 8;
+
+inline std::uint64_t code_word(const std::uint8_t* nibbles)
+{
+    std::uint64_t word;
+    std::memcpy(&word, nibbles, sizeof word);
+    return word;
+}
+
+// Bit 8j is set where nibble j ends a code.
+constexpr std::uint64_t code_ends(std::uint64_t word)
+{
+    return ~word & 0x0101010101010101U;
+}
+
+// The index of the nibble marked by the lowest set bit of `ends` (not 0).
+constexpr std::int32_t first_end(std::uint64_t ends)
+{
+    return std::countr_zero(ends) / 8;
+}
+
+// The groups of the eight nibbles side by side, nibble 0 the highest:
+// group j at bits 3 * (7 - j) up. Neighbours are joined pairwise, then the
+// pairs, then the quadruples.
+constexpr std::uint32_t word_groups(std::uint64_t word)
+{
+    const std::uint64_t groups = (word >> 1) & 0x0707070707070707U;
+    const std::uint64_t pairs = ((groups & 0x00FF00FF00FF00FFU) << 3) | ((groups >> 8) & 0x00FF00FF00FF00FFU);
+    const std::uint64_t quads = ((pairs & 0x0000FFFF0000FFFFU) << 6) | ((pairs >> 16) & 0x0000FFFF0000FFFFU);
+    return static_cast<std::uint32_t>(((quads & 0xFFFFFFFFU) << 12) | (quads >> 32));
+}
+
+// The smallest number of each class a word can hold.
+template <count_code code>
+inline constexpr std::array<std::uint32_t, WORD_NIBBLES> word_class_firsts = [] {
+    std::array<std::uint32_t, WORD_NIBBLES> firsts{};
+    for (unsigned k = 0; k < WORD_NIBBLES; ++k) {
+        firsts[k] = class_first(code, k);
+    }
+    return firsts;
+}();
+
+// The number whose code runs from nibble `first` to nibble `last` of the
+// word. Its first group is the code's width above bit 0 of nibble `first`:
+// the token kind's bit above it is masked off. At most seven continuation
+// nibbles, so nothing wraps around.
+template <count_code code>
+constexpr std::int32_t word_count(std::uint32_t groups, std::int32_t first, std::int32_t last)
+{
+    const auto k = static_cast<unsigned>(last - first);
+    const std::uint32_t bits = (groups >> (3 * (WORD_NIBBLES - 1 - last))) & ((1U << (code.width + 3 * k)) - 1);
+    return static_cast<std::int32_t>(bits + word_class_firsts<code>[k]);
+}
+
+}  // namespace codec

@@ -46,8 +46,25 @@ void split_block(std::int32_t i)
 #endif
 }
 
+#if defined(__SSE2__)
+// Each 16-bit lane holds two nibbles, the first in its low byte (x86 is
+// little-endian): (lane << 4) & 0xF0 puts the first in the high half of the
+// byte and lane >> 8 brings the second below it.
+__m128i pack_lanes(const std::uint8_t* nibbles)
+{
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles));
+    return _mm_or_si128(_mm_and_si128(_mm_slli_epi16(lanes, 4), _mm_set1_epi16(0xF0)), _mm_srli_epi16(lanes, 8));
+}
+#endif
+
+// The saturating pack narrows the packed lanes, all below 256, to bytes.
 void pack_block(std::int32_t i)
 {
+#if defined(__SSE2__)
+    const __m128i first = pack_lanes(out_buf + 2 * i);
+    const __m128i second = pack_lanes(out_buf + 2 * i + BLOCK);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out_buf + i), _mm_packus_epi16(first, second));
+#else
     std::uint8_t nibbles[2 * BLOCK];
     std::memcpy(nibbles, out_buf + 2 * i, 2 * BLOCK);
     std::uint8_t bytes[BLOCK];
@@ -55,6 +72,7 @@ void pack_block(std::int32_t i)
         bytes[j] = static_cast<std::uint8_t>((nibbles[2 * j] << 4) | (nibbles[2 * j + 1] & 0x0F));
     }
     std::memcpy(out_buf + i, bytes, BLOCK);
+#endif
 }
 
 void pack_byte(std::int32_t i)

@@ -1,8 +1,8 @@
 // The decoder against the one-nibble-at-a-time reference decoder, on
 // random streams built from tokens: literal runs and back-references of all
 // sizes (overlapping ones most of all), with now and then a distance past
-// the output, an end marker, a stream cut off inside a token, or an output
-// driven up to the end of out_buf.
+// the output (by one, or by up to 2^27), an end marker, a stream cut off
+// inside a token, or an output driven up to the end of out_buf.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,10 +44,12 @@ public:
                 decoded += count;
             } else {
                 const std::uint32_t length = chance(10) ? pick(17, 600) : pick(1, 24);
-                const auto reach = static_cast<std::uint32_t>(std::min<std::int64_t>(decoded, 700));
+                // Mostly near, now and then anywhere in the output, and now and
+                // then past it at any scale: distance codes of every length.
+                const auto reach = static_cast<std::uint32_t>(std::min<std::int64_t>(decoded, chance(10) ? decoded : 700));
                 std::uint32_t distance = chance(60) ? pick(1, std::min(reach, 20U)) : pick(1, reach);
-                if (chance(1)) {
-                    distance = static_cast<std::uint32_t>(decoded) + 1;
+                if (chance(2)) {
+                    distance = static_cast<std::uint32_t>(decoded) + 1 + (chance(50) ? 0 : pick(0, 1U << pick(0, 27)));
                 }
                 append_back_reference(nibbles, length, distance);
                 decoded += length;

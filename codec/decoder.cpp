@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "codec/chunk_copy.h"
-#include "codec/count_code.h"
 #include "codec/code_word.h"
+#include "codec/count_code.h"
 #include "codec/nibble_buffer.h"
 
 namespace codec {

@@ -46,7 +46,8 @@ public:
                 const std::uint32_t length = chance(10) ? pick(17, 600) : pick(1, 24);
                 // Mostly near, now and then anywhere in the output, and now and
                 // then past it at any scale: distance codes of every length.
-                const auto reach = static_cast<std::uint32_t>(std::min<std::int64_t>(decoded, chance(10) ? decoded : 700));
+                const auto reach =
+                    static_cast<std::uint32_t>(std::min<std::int64_t>(decoded, chance(10) ? decoded : 700));
                 std::uint32_t distance = chance(60) ? pick(1, std::min(reach, 20U)) : pick(1, reach);
                 if (chance(2)) {
                     distance = static_cast<std::uint32_t>(decoded) + 1 + (chance(50) ? 0 : pick(0, 1U << pick(0, 27)));

@@ -10,15 +10,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/corpus_file.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/nibble_buffer.h"
+#include "codec/nibble_string.h"
 #include "tests/codec_run.h"
 #include "tests/reference_decoder.h"
 
@@ -33,8 +33,7 @@ struct corpus_input {
 
 corpus_input compressed(const std::string& file_name)
 {
-    std::ifstream file(std::string(NIBDEC_CORPUS_DIR) + "/" + file_name, std::ios::binary);
-    bytes original{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    bytes original = bench::corpus_file(file_name);
     bytes stream = codec::encode(original);
     return {std::move(original), std::move(stream)};
 }
@@ -88,7 +87,7 @@ void reference_decoder(benchmark::State& state, const std::string& name, const s
 {
     const corpus_input input = compressed(file_name);
     reference_seconds()[name] = measure(
-        state, input, [&input] { return testing_support::pack(reference::decode(input.stream).nibbles); },
+        state, input, [&input] { return codec::to_bytes(reference::decode(input.stream).nibbles); },
         [](bytes output) { return output; });
 }
 

@@ -3,24 +3,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench/corpus_file.h"
 #include "codec/encoder.h"
 
 namespace {
 
-std::vector<std::uint8_t> corpus_file(const std::string& name)
-{
-    std::ifstream file(std::string(NIBDEC_CORPUS_DIR) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 void encode_file(benchmark::State& state, const std::string& name)
 {
-    const std::vector<std::uint8_t> input = corpus_file(name);
+    const std::vector<std::uint8_t> input = bench::corpus_file(name);
     if (input.empty()) {
         state.SkipWithError(("missing corpus file " + name).c_str());
         return;

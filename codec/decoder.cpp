@@ -13,7 +13,7 @@ namespace codec {
 namespace {
 
 // Reads one number of the count code nibble by nibble. On entry p is at
-// the nibble that starts the code, whose bits `width`..1 are the first
+// the nibble that starts the code, whose bits code.width..1 are the first
 // group; on return p is at the code's last nibble. Value, base and step
 // wrap around modulo 2^32, and the sum is read as a signed 32-bit number,
 // so a code of ten or more continuation nibbles may come out at 0 or below.
@@ -24,11 +24,12 @@ namespace {
 // token before the nibbles have arrived, where a word read makes it wait
 // for them. The match distance, whose length varies most, is read by
 // read_code below.
-std::int32_t read_count(std::int32_t& p, unsigned width, std::uint32_t base)
+std::int32_t read_count(std::int32_t& p, count_code code)
 {
     std::uint32_t nibble = in_buf[p];
-    std::uint32_t value = (nibble >> 1) & ((1U << width) - 1);
-    std::uint32_t step = 1U << width;
+    std::uint32_t value = (nibble >> 1) & ((1U << code.width) - 1);
+    std::uint32_t base = code.base;
+    std::uint32_t step = 1U << code.width;
     while ((nibble & 1) != 0) {
         base += step;
         step *= 8;
@@ -146,14 +147,14 @@ std::int32_t read_code(std::int32_t& p)
         p += last;
         return word_count<code>(word_groups(word), 0, last);
     }
-    return read_count(p, code.width, code.base);
+    return read_count(p, code);
 }
 
 // Token nibble 1..7, then the literal count's continuation nibbles, then
 // the literal nibbles.
 decode_status literal_run(std::int32_t& p)
 {
-    const std::int32_t count = read_count(p, literal_count_code.width, literal_count_code.base);
+    const std::int32_t count = read_count(p, literal_count_code);
     ++p;
     if (count <= 0) {
         return decode_status::ok;
@@ -171,7 +172,7 @@ decode_status literal_run(std::int32_t& p)
 // length of 0 or below copies nothing, whatever the distance.
 decode_status back_reference(std::int32_t& p)
 {
-    const std::int32_t length = read_count(p, match_length_code.width, match_length_code.base);
+    const std::int32_t length = read_count(p, match_length_code);
     ++p;
     const std::int32_t distance = read_code<match_distance_code>(p);
     ++p;

@@ -8,7 +8,7 @@
 
 namespace testing_support {
 
-decoded decode_bytes(const bytes& input)
+codec::decode_status split_and_decode(const bytes& input)
 {
     if (input.size() > static_cast<std::size_t>(codec::READ_LIMIT)) {
         throw std::invalid_argument("input over READ_LIMIT");
@@ -16,21 +16,17 @@ decoded decode_bytes(const bytes& input)
     codec::reset_buffers();
     std::copy(input.begin(), input.end(), codec::in_buf);
     codec::split_nibbles(static_cast<std::int32_t>(input.size()));
-    const codec::decode_status status = codec::decode_stream();
+    return codec::decode_stream();
+}
+
+decoded decode_bytes(const bytes& input)
+{
+    const codec::decode_status status = split_and_decode(input);
     if (status != codec::decode_status::ok) {
         return {status, {}};
     }
     const std::int32_t m = codec::pack_nibbles();
     return {status, bytes(codec::out_buf, codec::out_buf + m)};
-}
-
-bytes pack(const bytes& nibbles)
-{
-    bytes packed((nibbles.size() + 1) / 2, 0);
-    for (std::size_t i = 0; i < nibbles.size(); ++i) {
-        packed[i / 2] |= static_cast<std::uint8_t>(i % 2 == 0 ? nibbles[i] << 4 : nibbles[i]);
-    }
-    return packed;
 }
 
 bytes from_hex(const std::string& hex)

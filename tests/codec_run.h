@@ -17,11 +17,13 @@ struct decoded {
     bytes output;  // the packed output bytes; empty for a refused stream
 };
 
-// Starts from zero-filled buffers, as a fresh process does.
-decoded decode_bytes(const bytes& input);
+// Puts `input` (at most READ_LIMIT bytes) into in_buf, splits and decodes
+// it, starting from zero-filled buffers as a fresh process does. The
+// decoded nibbles are left in out_buf[0, out_len).
+codec::decode_status split_and_decode(const bytes& input);
 
-// Packs nibbles two to a byte, high nibble first; an odd last one gets a low nibble of 0.
-bytes pack(const bytes& nibbles);
+// split_and_decode, then the packing.
+decoded decode_bytes(const bytes& input);
 
 // "4A BE 20" -> {0x4A, 0xBE, 0x20}; blanks are ignored.
 bytes from_hex(const std::string& hex);

@@ -13,6 +13,7 @@
 #include "codec/count_code.h"
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
+#include "codec/nibble_string.h"
 #include "tests/codec_run.h"
 #include "tests/reference_decoder.h"
 
@@ -64,7 +65,7 @@ public:
         } else {
             nibbles.push_back(0);
         }
-        return testing_support::pack(nibbles);
+        return codec::to_bytes(nibbles);
     }
 
 private:
@@ -100,10 +101,7 @@ struct nibble_run {
 
 nibble_run decode_to_nibbles(const bytes& stream)
 {
-    codec::reset_buffers();
-    std::copy(stream.begin(), stream.end(), codec::in_buf);
-    codec::split_nibbles(static_cast<std::int32_t>(stream.size()));
-    const codec::decode_status status = codec::decode_stream();
+    const codec::decode_status status = testing_support::split_and_decode(stream);
     const std::uint8_t* const start = codec::out_buf;
     const std::uint8_t* const decoded_end = start + codec::out_len;
     const std::uint8_t* const end = start + codec::NIBBLE_CAPACITY;

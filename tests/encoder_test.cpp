@@ -7,6 +7,7 @@
 #include <string>
 
 #include "codec/count_code.h"
+#include "codec/nibble_string.h"
 #include "codec/optimal_parse.h"
 #include "tests/codec_run.h"
 #include "tests/exhaustive_parse.h"
@@ -83,7 +84,7 @@ void expect_smallest_stream(const bytes& nibbles)
     // A literal run after the stream shows whether decoding stops at its end.
     bytes followed = stream;
     followed.insert(followed.end(), {2, 5});
-    const auto [status, decoded] = reference::decode(testing_support::pack(followed));
+    const auto [status, decoded] = reference::decode(codec::to_bytes(followed));
     ASSERT_EQ(status, codec::decode_status::ok);
     EXPECT_EQ(hex_digits(decoded), hex_digits(nibbles));
 

@@ -47,21 +47,11 @@ class DecoderContext(Context):
 
 
 @case()
-def usage_with_no_arguments(t):
-    t.expect([], 1, USAGE)
-
-
-@case()
-def usage_with_one_argument(t):
+def usage_for_any_other_argument_count_touches_no_file(t):
     t.write("in.nib", bytes.fromhex("4A BE 20"))
-    t.expect(["in.nib"], 1, USAGE)
-
-
-@case()
-def usage_with_three_arguments_touches_no_file(t):
-    t.write("in.nib", bytes.fromhex("4A BE 20"))
-    t.expect(["in.nib", "out.bin", "extra"], 1, USAGE)
-    check(not t.exists("out.bin"), "the usage path created the output")
+    for args in [[], ["in.nib"], ["in.nib", "out.bin", "extra"]]:
+        t.expect(args, 1, USAGE)
+        check(not t.exists("out.bin"), f"the usage path with {args} created the output")
 
 
 @case()

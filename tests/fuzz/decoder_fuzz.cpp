@@ -5,6 +5,7 @@
 
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
+#include "codec/nibble_string.h"
 #include "tests/codec_run.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/reference_decoder.h"
@@ -17,10 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t n = std::min(size, static_cast<std::size_t>(codec::READ_LIMIT));
     const testing_support::bytes input(data, data + n);
 
-    codec::reset_buffers();
-    std::copy(input.begin(), input.end(), codec::in_buf);
-    codec::split_nibbles(static_cast<std::int32_t>(n));
-    const codec::decode_status status = codec::decode_stream();
+    const codec::decode_status status = testing_support::split_and_decode(input);
     require(codec::out_len >= 0 && codec::out_len <= codec::NIBBLE_CAPACITY, "0 <= out_len <= NIBBLE_CAPACITY");
 
     // On a refused stream, too, what was decoded before the refusal must agree.
@@ -36,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::int32_t m = codec::pack_nibbles();
     require(m == (codec::out_len + 1) / 2, "the output packs to (out_len + 1) / 2 bytes");
-    const testing_support::bytes packed = testing_support::pack(expected.nibbles);
+    const testing_support::bytes packed = codec::to_bytes(expected.nibbles);
     require(std::equal(packed.begin(), packed.end(), codec::out_buf),
             "the packed bytes agree with the reference decoder's nibbles packed");
     return 0;

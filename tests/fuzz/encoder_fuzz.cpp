@@ -10,7 +10,7 @@
 
 #include "codec/decoder.h"
 #include "codec/encoder.h"
-#include "codec/nibble_buffer.h"
+#include "tests/codec_run.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -19,14 +19,9 @@ using fuzz_support::require;
 
 bool decodes_to(const std::vector<std::uint8_t>& stream, std::span<const std::uint8_t> expected)
 {
-    codec::reset_buffers();
-    std::copy(stream.begin(), stream.end(), codec::in_buf);
-    codec::split_nibbles(static_cast<std::int32_t>(stream.size()));
-    if (codec::decode_stream() != codec::decode_status::ok) {
-        return false;
-    }
-    const std::int32_t m = codec::pack_nibbles();
-    return std::equal(codec::out_buf, codec::out_buf + m, expected.begin(), expected.end());
+    const testing_support::decoded result = testing_support::decode_bytes(stream);
+    return result.status == codec::decode_status::ok &&
+           std::equal(result.output.begin(), result.output.end(), expected.begin(), expected.end());
 }
 
 }  // namespace

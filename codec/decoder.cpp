@@ -17,13 +17,6 @@ namespace {
 // group; on return p is at the code's last nibble. Value, base and step
 // wrap around modulo 2^32, and the sum is read as a signed 32-bit number,
 // so a code of ten or more continuation nibbles may come out at 0 or below.
-//
-// For the literal count and the match length, mostly of one or two
-// nibbles, this loop beats reading the code from a word: the branch on each
-// flag is mostly predicted, which lets the processor run ahead to the next
-// token before the nibbles have arrived, where a word read makes it wait
-// for them. The match distance, whose length varies most, is read by
-// read_code below.
 std::int32_t read_count(std::int32_t& p, count_code code)
 {
     std::uint32_t nibble = in_buf[p];
@@ -119,36 +112,10 @@ decode_status copy_match(std::int32_t length, std::int32_t distance)
 // continuation nibble ends its code, a missing distance nibble means
 // distance 1, and missing literal nibbles decode as 0. in_buf holds those
 // zeros itself, IN_OVERREAD entries past the largest in_len: a code ends at
-// in_len at the latest, the distance nibble after it lies at most one
-// further, and the code word loaded there at most WORD_NIBBLES further
-// still. So the codes are read straight from in_buf, with no check against
-// in_len.
-static_assert(IN_OVERREAD >= WORD_NIBBLES + 1);
-
-// Reads one number of the count code, as read_count does. Codes of one or
-// two nibbles take branches of their own, which streams where they are
-// common predict; a longer one is read from the code word, with no branch
-// on its length (so no misprediction where lengths vary), unless it is
-// longer than the word.
-template <count_code code>
-std::int32_t read_code(std::int32_t& p)
-{
-    const std::uint64_t word = code_word(in_buf + p);
-    const std::uint64_t ends = code_ends(word);
-    if ((ends & 1) != 0) {
-        return static_cast<std::int32_t>(((word >> 1) & ((1U << code.width) - 1)) + code.base);
-    }
-    if ((ends & 0x100) != 0) {
-        ++p;
-        return word_count<code>(word_groups(word), 0, 1);
-    }
-    if (ends != 0) {
-        const std::int32_t last = first_end(ends);
-        p += last;
-        return word_count<code>(word_groups(word), 0, last);
-    }
-    return read_count(p, code);
-}
+// in_len at the latest and the distance nibble after it lies at most one
+// further. So the codes are read straight from in_buf, with no check
+// against in_len.
+static_assert(IN_OVERREAD >= 2);
 
 // Token nibble 1..7, then the literal count's continuation nibbles, then
 // the literal nibbles.
@@ -174,12 +141,72 @@ decode_status back_reference(std::int32_t& p)
 {
     const std::int32_t length = read_count(p, match_length_code);
     ++p;
-    const std::int32_t distance = read_code<match_distance_code>(p);
+    const std::int32_t distance = read_count(p, match_distance_code);
     ++p;
     if (length <= 0) {
         return decode_status::ok;
     }
     return copy_match(length, distance);
+}
+
+// The quick path, for a token far from both buffer ends: its codes are read
+// from the code word at its token nibble, and its nibbles copied with one
+// move of QUICK_COPY entries. It takes a token only when that is enough:
+// codes that end within the word, a count of at most QUICK_COPY and, for a
+// back-reference, a distance in range and no shorter than the length (so
+// that the move reads no nibble it writes). Any other token goes the
+// careful way, read again from its token nibble.
+//
+// Streams seldom repeat the shape of their tokens (kind, length of each
+// code) for long, so a processor that guesses the shape wrongly on each
+// branch loses more time than the quick path spends reading every code
+// from the word, without a branch on where its codes end.
+inline constexpr std::int32_t QUICK_COPY = 2 * CHUNK;
+
+// Whether the token at p may take the quick path: its code word and the
+// most literal nibbles it can take lie before in_len, and its nibbles and
+// the move's overshoot fit in out_buf.
+bool far_from_both_ends(std::int32_t p)
+{
+    return p < in_len - WORD_NIBBLES - QUICK_COPY && out_len <= NIBBLE_CAPACITY - QUICK_COPY;
+}
+
+// Both kinds of token are read alike: the first code ends at the word's
+// first end, and a back-reference's distance code at its second. A match
+// length takes the same nibbles as a literal count one smaller, and for a
+// literal run the distance is not used. A literal run needs the second end
+// only for this sharing: its literal nibbles then all have bit 0 set so
+// seldom that it may go the careful way.
+static_assert(match_length_code.width == literal_count_code.width && match_length_code.base == literal_count_code.base + 1);
+
+bool quick_token(std::int32_t& p, std::uint32_t t)
+{
+    const std::uint64_t word = code_word(in_buf + p);
+    const std::uint64_t ends = code_ends(word);
+    const std::uint64_t second_ends = ends & (ends - 1);
+    if (second_ends == 0) {
+        return false;
+    }
+    const bool is_back_reference = (t & 8) != 0;
+    const std::uint32_t groups = word_groups(word);
+    const std::int32_t first_last = first_end(ends);
+    const std::int32_t second_last = first_end(second_ends);
+    const std::int32_t count = word_count<literal_count_code>(groups, 0, first_last) + (is_back_reference ? 1 : 0);
+    const std::int32_t distance = word_count<match_distance_code>(groups, first_last + 1, second_last);
+    if (count > QUICK_COPY || (is_back_reference && (distance < count || !reaches_decoded_nibbles(distance)))) {
+        return false;
+    }
+    const std::int32_t header = (is_back_reference ? second_last : first_last) + 1;
+    const std::uint8_t* source = is_back_reference ? out_buf + (out_len - distance) : in_buf + (p + header);
+    move_two_chunks(out_buf + out_len, source);
+    out_len += count;
+    p += header + (is_back_reference ? 0 : count);
+    return true;
+}
+
+decode_status careful_token(std::int32_t& p, std::uint32_t t)
+{
+    return (t & 8) != 0 ? back_reference(p) : literal_run(p);
 }
 
 decode_status decode_tokens()
@@ -190,7 +217,10 @@ decode_status decode_tokens()
         if (t == 0) {
             return decode_status::ok;  // end marker
         }
-        const decode_status status = (t & 8) != 0 ? back_reference(p) : literal_run(p);
+        if (far_from_both_ends(p) && quick_token(p, t)) {
+            continue;
+        }
+        const decode_status status = careful_token(p, t);
         if (status != decode_status::ok) {
             return status;
         }

@@ -20,10 +20,9 @@ inline constexpr std::int32_t IN_CAPACITY = 2 * READ_LIMIT;
 
 // Entries of `in_buf` past IN_CAPACITY. Nothing writes them, so like every
 // entry at or past in_len they read 0, and the decoder may read a cut-off
-// token without checking where in_len is: its distance nibble lies at most
-// one past in_len, and the decoder loads the eight nibbles from there on in
-// one word.
-inline constexpr std::int32_t IN_OVERREAD = 9;
+// token without checking where in_len is: its codes end at in_len at the
+// latest, and its distance nibble lies at most one further.
+inline constexpr std::int32_t IN_OVERREAD = 2;
 
 // The raw input bytes, then (after `split_nibbles`) one input nibble an entry.
 extern std::uint8_t in_buf[IN_CAPACITY + IN_OVERREAD];

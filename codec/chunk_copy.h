@@ -14,6 +14,11 @@ namespace codec {
 inline constexpr std::int32_t CHUNK = 16;
 inline constexpr std::int32_t COPY_OVERSHOOT = 2 * CHUNK;
 
+// The entries copy_quick copies: most literal runs and back-references are
+// no longer.
+inline constexpr std::int32_t QUICK_COPY = 2 * CHUNK;
+static_assert(QUICK_COPY <= COPY_OVERSHOOT);
+
 // Copies `count` entries from `from` to `to`, in increasing order. The
 // source may overlap the destination only from at least CHUNK entries
 // before it, and then repeats itself as a copy one entry at a time would.
@@ -24,6 +29,16 @@ inline void copy_in_chunks(std::uint8_t* to, const std::uint8_t* from, std::int3
     std::memcpy(to, from, CHUNK);
     std::memcpy(to + CHUNK, from + CHUNK, CHUNK);
     for (std::int32_t i = 2 * CHUNK; i < count; i += CHUNK) {
+        std::memcpy(to + i, from + i, CHUNK);
+    }
+}
+
+// Copies QUICK_COPY entries from `from` to `to`, a chunk at a time in
+// increasing order, however few of them the caller needs: the fixed stores
+// cost less than the branches that would choose the exact number.
+inline void copy_quick(std::uint8_t* to, const std::uint8_t* from)
+{
+    for (std::int32_t i = 0; i < QUICK_COPY; i += CHUNK) {
         std::memcpy(to + i, from + i, CHUNK);
     }
 }

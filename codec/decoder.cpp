@@ -32,11 +32,11 @@ std::int32_t read_count(std::int32_t& p, count_code code)
     return static_cast<std::int32_t>(value + base);
 }
 
-// Whether distance is in 1..out_len: one unsigned comparison, in which a
-// distance of 0 or below wraps to above any out_len.
-bool reaches_decoded_nibbles(std::int32_t distance)
+// Whether distance is in 1..decoded: one unsigned comparison, in which a
+// distance of 0 or below wraps to above any count.
+bool reaches_decoded_nibbles(std::int32_t distance, std::int32_t decoded)
 {
-    return static_cast<std::uint32_t>(distance) - 1 < static_cast<std::uint32_t>(out_len);
+    return static_cast<std::uint32_t>(distance) - 1 < static_cast<std::uint32_t>(decoded);
 }
 
 bool fits_in_output(std::int32_t count)
@@ -65,7 +65,9 @@ bool far_from_input_end(std::int32_t p, std::int32_t count)
 
 // The literal nibbles lie in in_buf[p, p + count); those at or past in_len
 // read 0. Input and output never overlap, so the run is one block copy.
-decode_status copy_literals(std::int32_t p, std::int32_t count)
+// p moves past the nibbles copied; a refused count may be near 2^31, and
+// leaves p where it is.
+decode_status copy_literals(std::int32_t& p, std::int32_t count)
 {
     if (far_from_input_end(p, count) && far_from_output_end(count)) {
         copy_in_chunks(out_buf + out_len, in_buf + p, count);
@@ -82,6 +84,7 @@ decode_status copy_literals(std::int32_t p, std::int32_t count)
         std::memset(out_buf + out_len + present, 0, static_cast<std::size_t>(count - present));
     }
     out_len += count;
+    p += count;
     return decode_status::ok;
 }
 
@@ -90,7 +93,7 @@ decode_status copy_literals(std::int32_t p, std::int32_t count)
 // written, so the last `distance` nibbles repeat over and over.
 decode_status copy_match(std::int32_t length, std::int32_t distance)
 {
-    if (!reaches_decoded_nibbles(distance)) {
+    if (!reaches_decoded_nibbles(distance, out_len)) {
         return decode_status::distance_out_of_range;
     }
     if (far_from_output_end(length)) {
@@ -126,12 +129,7 @@ decode_status literal_run(std::int32_t& p)
     if (count <= 0) {
         return decode_status::ok;
     }
-    // A refused count may be near 2^31: p moves only past a run that fits.
-    const decode_status status = copy_literals(p, count);
-    if (status == decode_status::ok) {
-        p += count;
-    }
-    return status;
+    return copy_literals(p, count);
 }
 
 // Token nibble 8..15, then the match length's continuation nibbles, then
@@ -149,37 +147,45 @@ decode_status back_reference(std::int32_t& p)
     return copy_match(length, distance);
 }
 
-// The quick path, for a token far from both buffer ends: its codes are read
-// from the code word at its token nibble, and its nibbles copied with one
-// move of QUICK_COPY entries. It takes a token only when that is enough:
-// codes that end within the word, a count of at most QUICK_COPY and, for a
-// back-reference, a distance in range and no shorter than the length (so
-// that the move reads no nibble it writes). Any other token goes the
-// careful way, read again from its token nibble.
-//
-// Streams seldom repeat the shape of their tokens (kind, length of each
-// code) for long, so a processor that guesses the shape wrongly on each
-// branch loses more time than the quick path spends reading every code
-// from the word, without a branch on where its codes end.
-inline constexpr std::int32_t QUICK_COPY = 2 * CHUNK;
+decode_status careful_token(std::int32_t& p, std::uint32_t t)
+{
+    return (t & 8) != 0 ? back_reference(p) : literal_run(p);
+}
 
-// Whether the token at p may take the quick path: its code word and the
-// most literal nibbles it can take lie before in_len, and its nibbles and
-// the move's overshoot fit in out_buf.
+// The quick path, for tokens far from both buffer ends: the codes of a
+// token are read from the code word at its token nibble, with no branch on
+// where they end, and most tokens are copied with one copy_quick. Streams
+// seldom repeat the shape of their tokens (kind, length of each code) for
+// long, so a processor that guesses the shape wrongly on each branch loses
+// more time than the quick path spends reading every code from the word.
+
+// Whether the token at p is far from both buffer ends: its code word and
+// the most literal nibbles copy_quick can take lie before in_len, and
+// QUICK_COPY nibbles fit in out_buf.
 bool far_from_both_ends(std::int32_t p)
 {
     return p < in_len - WORD_NIBBLES - QUICK_COPY && out_len <= NIBBLE_CAPACITY - QUICK_COPY;
 }
 
+// The codes of one token.
+struct token_codes {
+    bool is_back_reference;
+    std::int32_t count;     // the literal count or the match length
+    std::int32_t distance;  // the match distance; for a literal run, unused
+    std::int32_t size;      // nibbles from the token nibble to the end of the codes
+};
+
+static_assert(match_length_code.width == literal_count_code.width &&
+              match_length_code.base == literal_count_code.base + 1);
+
 // Both kinds of token are read alike: the first code ends at the word's
 // first end, and a back-reference's distance code at its second. A match
 // length takes the same nibbles as a literal count one smaller, and for a
-// literal run the distance is not used. A literal run needs the second end
-// only for this sharing: its literal nibbles then all have bit 0 set so
-// seldom that it may go the careful way.
-static_assert(match_length_code.width == literal_count_code.width && match_length_code.base == literal_count_code.base + 1);
-
-bool quick_token(std::int32_t& p, std::uint32_t t)
+// literal run the distance is not used. Returns false for a token whose
+// codes run past the word, and for the rare literal run whose nibbles in
+// the word all have bit 0 set, which leaves no second end: those go the
+// careful way.
+bool read_codes_from_word(std::int32_t p, std::uint32_t t, token_codes& codes)
 {
     const std::uint64_t word = code_word(in_buf + p);
     const std::uint64_t ends = code_ends(word);
@@ -191,22 +197,45 @@ bool quick_token(std::int32_t& p, std::uint32_t t)
     const std::uint32_t groups = word_groups(word);
     const std::int32_t first_last = first_end(ends);
     const std::int32_t second_last = first_end(second_ends);
-    const std::int32_t count = word_count<literal_count_code>(groups, 0, first_last) + (is_back_reference ? 1 : 0);
-    const std::int32_t distance = word_count<match_distance_code>(groups, first_last + 1, second_last);
-    if (count > QUICK_COPY || (is_back_reference && (distance < count || !reaches_decoded_nibbles(distance)))) {
-        return false;
-    }
-    const std::int32_t header = (is_back_reference ? second_last : first_last) + 1;
-    const std::uint8_t* source = is_back_reference ? out_buf + (out_len - distance) : in_buf + (p + header);
-    move_two_chunks(out_buf + out_len, source);
-    out_len += count;
-    p += header + (is_back_reference ? 0 : count);
+    codes.is_back_reference = is_back_reference;
+    codes.count = word_count<literal_count_code>(groups, 0, first_last) + (is_back_reference ? 1 : 0);
+    codes.distance = word_count<match_distance_code>(groups, first_last + 1, second_last);
+    codes.size = (is_back_reference ? second_last : first_last) + 1;
     return true;
 }
 
-decode_status careful_token(std::int32_t& p, std::uint32_t t)
+// Whether copy_quick can copy the token: no more than QUICK_COPY nibbles and,
+// for a back-reference, a distance in range and no shorter than the length,
+// so that every nibble it copies was decoded before the token.
+bool fits_quick_copy(const token_codes& codes)
 {
-    return (t & 8) != 0 ? back_reference(p) : literal_run(p);
+    return codes.count <= QUICK_COPY &&
+           (!codes.is_back_reference ||
+            (codes.distance >= codes.count && reaches_decoded_nibbles(codes.distance, out_len)));
+}
+
+// A token far from both buffer ends whose codes have been read: p moves past
+// them, then past its literal nibbles.
+decode_status copy_token(std::int32_t& p, const token_codes& codes)
+{
+    p += codes.size;
+    if (!fits_quick_copy(codes)) {
+        return codes.is_back_reference ? copy_match(codes.count, codes.distance) : copy_literals(p, codes.count);
+    }
+    const std::uint8_t* const source = codes.is_back_reference ? out_buf + (out_len - codes.distance) : in_buf + p;
+    copy_quick(out_buf + out_len, source);
+    out_len += codes.count;
+    p += codes.is_back_reference ? 0 : codes.count;
+    return decode_status::ok;
+}
+
+decode_status decode_token(std::int32_t& p, std::uint32_t t)
+{
+    token_codes codes{};
+    if (far_from_both_ends(p) && read_codes_from_word(p, t, codes)) {
+        return copy_token(p, codes);
+    }
+    return careful_token(p, t);
 }
 
 decode_status decode_tokens()
@@ -217,10 +246,7 @@ decode_status decode_tokens()
         if (t == 0) {
             return decode_status::ok;  // end marker
         }
-        if (far_from_both_ends(p) && quick_token(p, t)) {
-            continue;
-        }
-        const decode_status status = careful_token(p, t);
+        const decode_status status = decode_token(p, t);
         if (status != decode_status::ok) {
             return status;
         }

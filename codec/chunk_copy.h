@@ -35,11 +35,16 @@ inline void copy_in_chunks(std::uint8_t* to, const std::uint8_t* from, std::int3
 
 // Copies QUICK_COPY entries from `from` to `to`, a chunk at a time in
 // increasing order, however few of them the caller needs: the fixed stores
-// cost less than the branches that would choose the exact number.
+// cost less than the branches that would choose the exact number. Each
+// chunk goes through a temporary, as the source may lie less than a chunk
+// before the destination (the entries the caller needs then come from
+// before `to`, the rest is overshoot).
 inline void copy_quick(std::uint8_t* to, const std::uint8_t* from)
 {
     for (std::int32_t i = 0; i < QUICK_COPY; i += CHUNK) {
-        std::memcpy(to + i, from + i, CHUNK);
+        std::uint8_t chunk[CHUNK];
+        std::memcpy(chunk, from + i, CHUNK);
+        std::memcpy(to + i, chunk, CHUNK);
     }
 }
 

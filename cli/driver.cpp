@@ -2,8 +2,8 @@
 // bytes to OUT.
 //
 // One run, in order: check the arguments; open IN; refuse an OUT that is IN
-// itself; create or empty OUT; read at most READ_LIMIT bytes of IN in one
-// block read; split them into nibbles, decode, pack; write the result in one
+// itself; create or empty OUT; map in the pages the run will write; read at
+// most READ_LIMIT bytes of IN in one block read; split them into nibbles, decode, pack; write the result in one
 // block write; close IN, then OUT. Every message goes to standard output.
 // The exit status is 0 for a decoded file and 1 on every failure.
 #include <algorithm>
@@ -81,24 +81,25 @@ std::int32_t read_input()
 }
 
 // Fresh pages cost a fault each on their first write, as much as the
-// decoding of many tokens: the pages that the split and the decoding will
-// write are asked for in two requests instead. The split writes in_buf up
-// to 2n. The decoded size is not known before decoding: a stream seldom
+// decoding of many tokens: the pages that the read, the split and the
+// decoding will write are asked for in two requests instead, before the
+// read. For an input of n bytes the read and the split write in_buf up to
+// 2n. The decoded size is not known before decoding: a stream seldom
 // decodes to more than OUTPUT_GUESS times its nibbles, and a wrong guess
-// costs only the faults, or the unused pages, of the difference.
+// costs only the faults, or the unused pages, of the difference. Where the
+// size of IN is not known beforehand, the pages fault in as they are written.
 constexpr std::size_t OUTPUT_GUESS = 4;
 
-void prefault_buffers(std::int32_t n)
+void prefault_buffers()
 {
-    const auto nibbles = 2 * static_cast<std::size_t>(n);
-    cli::prefault(codec::in_buf + n, static_cast<std::size_t>(n));
+    const auto nibbles = 2 * std::min(cli::known_size(in_file), static_cast<std::size_t>(codec::READ_LIMIT));
+    cli::prefault(codec::in_buf, nibbles);
     cli::prefault(codec::out_buf, std::min(OUTPUT_GUESS * nibbles, sizeof codec::out_buf));
 }
 
 // A refused stream writes nothing: OUT, emptied when it was opened, stays empty.
 std::int32_t decode_input(std::int32_t n)
 {
-    prefault_buffers(n);
     codec::split_nibbles(n);
     const codec::decode_status status = codec::decode_stream();
     if (status != codec::decode_status::ok) {
@@ -120,6 +121,7 @@ int main(int argc, char* argv[])
         print_usage();
     }
     open_files(argv[1], argv[2]);
+    prefault_buffers();
     write_output(decode_input(read_input()));
     return EXIT_SUCCESS;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 namespace cli {
 
@@ -12,5 +13,10 @@ namespace cli {
 // request the pages fault in as they are written, and the contents never
 // change.
 void prefault(void* start, std::size_t size);
+
+// The size of the open file `file` where the system knows it before it is
+// read, for sizing a prefault: 0 for a pipe or a terminal, and wherever
+// prefault does nothing.
+std::size_t known_size(std::FILE* file);
 
 }  // namespace cli

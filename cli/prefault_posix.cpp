@@ -1,4 +1,5 @@
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,6 +23,15 @@ void prefault(void* start, std::size_t size)
     static_cast<void>(start);
     static_cast<void>(size);
 #endif
+}
+
+std::size_t known_size(std::FILE* file)
+{
+    struct stat file_stat {};
+    if (fstat(fileno(file), &file_stat) != 0 || !S_ISREG(file_stat.st_mode)) {
+        return 0;
+    }
+    return static_cast<std::size_t>(file_stat.st_size);
 }
 
 }  // namespace cli

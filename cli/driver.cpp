@@ -3,9 +3,10 @@
 //
 // One run, in order: check the arguments; open IN; refuse an OUT that is IN
 // itself; create or empty OUT; map in the pages the run will write; read at
-// most READ_LIMIT bytes of IN in one block read; split them into nibbles, decode, pack; write the result in one
-// block write; close IN, then OUT. Every message goes to standard output.
-// The exit status is 0 for a decoded file and 1 on every failure.
+// most READ_LIMIT bytes of IN in one block read; split them into nibbles,
+// decode, pack; write the result in one block write; close IN, then OUT.
+// Every message goes to standard output. The exit status is 0 for a decoded
+// file and 1 on every failure.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -41,13 +41,16 @@ constexpr std::int32_t first_end(std::uint64_t ends)
 
 // The groups of the eight nibbles side by side, nibble 0 the highest:
 // group j at bits 3 * (7 - j) up. Neighbours are joined pairwise, then the
-// pairs, then the quadruples.
+// pairs, then the quadruples: at each step a field is moved up past its
+// right-hand neighbour, the neighbour down beside it, and the sum masked.
+// The two never overlap, so the sum is their concatenation, and what else
+// each shift brings in lies above the mask.
 constexpr std::uint32_t word_groups(std::uint64_t word)
 {
     const std::uint64_t groups = (word >> 1) & 0x0707070707070707U;
-    const std::uint64_t pairs = ((groups & 0x00FF00FF00FF00FFU) << 3) | ((groups >> 8) & 0x00FF00FF00FF00FFU);
-    const std::uint64_t quads = ((pairs & 0x0000FFFF0000FFFFU) << 6) | ((pairs >> 16) & 0x0000FFFF0000FFFFU);
-    return static_cast<std::uint32_t>(((quads & 0xFFFFFFFFU) << 12) | (quads >> 32));
+    const std::uint64_t pairs = ((groups << 3) + (groups >> 8)) & 0x003F003F003F003FU;
+    const std::uint64_t quads = ((pairs << 6) + (pairs >> 16)) & 0x00000FFF00000FFFU;
+    return static_cast<std::uint32_t>(((quads << 12) + (quads >> 32)) & 0xFFFFFFU);
 }
 
 // The smallest number of each class a word can hold.
@@ -61,14 +64,17 @@ inline constexpr std::array<std::uint32_t, WORD_NIBBLES> word_class_firsts = [] 
 }();
 
 // The number whose code runs from nibble `first` to nibble `last` of the
-// word. Its first group is the code's width above bit 0 of nibble `first`:
-// the token kind's bit above it is masked off. At most seven continuation
-// nibbles, so nothing wraps around.
+// word. The code's bits are shifted up until its first group's top bit is
+// bit 31, which drops the groups before it and the bit above the first
+// group (the token kind's), then down to the bottom of the number, which
+// drops the groups after it. At most seven continuation nibbles, so nothing
+// wraps around.
 template <count_code code>
 constexpr std::int32_t word_count(std::uint32_t groups, std::int32_t first, std::int32_t last)
 {
     const auto k = static_cast<unsigned>(last - first);
-    const std::uint32_t bits = (groups >> (3 * (WORD_NIBBLES - 1 - last))) & ((1U << (code.width + 3 * k)) - 1);
+    const unsigned first_group_top = 3 * (WORD_NIBBLES - 1 - static_cast<unsigned>(first)) + code.width - 1;
+    const std::uint32_t bits = (groups << (31 - first_group_top)) >> (32 - (code.width + 3 * k));
     return static_cast<std::int32_t>(bits + word_class_firsts<code>[k]);
 }
 

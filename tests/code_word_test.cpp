@@ -1,0 +1,81 @@
+// The word-at-a-time reading of count codes against the nibble-by-nibble
+// reading, on random words: where each code ends, and the number it holds
+// for every code a word can hold, in each of the three codes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+
+#include "codec/code_word.h"
+#include "codec/count_code.h"
+
+namespace {
+
+using codec::count_code;
+
+std::uint8_t nibble_of(std::uint64_t word, std::int32_t j)
+{
+    return static_cast<std::uint8_t>((word >> (8 * j)) & 0xF);
+}
+
+// The number of the code from nibble `first` to nibble `last`, read as the
+// format describes it, one nibble after the other.
+std::uint32_t read_slowly(std::uint64_t word, count_code code, std::int32_t first, std::int32_t last)
+{
+    std::uint32_t value = (nibble_of(word, first) >> 1) & ((1U << code.width) - 1);
+    for (std::int32_t j = first + 1; j <= last; ++j) {
+        value = value * 8 + (nibble_of(word, j) >> 1);
+    }
+    return value + codec::class_first(code, static_cast<unsigned>(last - first));
+}
+
+// Eight random nibbles, one a byte, as the decoder loads them from in_buf.
+std::uint64_t random_word(std::mt19937_64& random)
+{
+    return random() & 0x0F0F0F0F0F0F0F0FU;
+}
+
+template <count_code code>
+void check_every_code_of(std::uint64_t word)
+{
+    const std::uint32_t groups = codec::word_groups(word);
+    for (std::int32_t first = 0; first < codec::WORD_NIBBLES; ++first) {
+        for (std::int32_t last = first; last < codec::WORD_NIBBLES; ++last) {
+            ASSERT_EQ(static_cast<std::uint32_t>(codec::word_count<code>(groups, first, last)),
+                      read_slowly(word, code, first, last))
+                << std::hex << "word " << word << std::dec << ", nibbles " << first << " to " << last;
+        }
+    }
+}
+
+TEST(CodeWord, ReadsEveryCodeAsTheNibblesDo)
+{
+    std::mt19937_64 random(12);
+    for (int i = 0; i < 2000; ++i) {
+        const std::uint64_t word = random_word(random);
+        check_every_code_of<codec::literal_count_code>(word);
+        check_every_code_of<codec::match_length_code>(word);
+        check_every_code_of<codec::match_distance_code>(word);
+        // The token kind's bit above a first group of two bits is not part of the number.
+        check_every_code_of<codec::literal_count_code>(word | 0x08);
+    }
+}
+
+TEST(CodeWord, FindsWhereCodesEnd)
+{
+    std::mt19937_64 random(13);
+    for (int i = 0; i < 2000; ++i) {
+        const std::uint64_t word = random_word(random);
+        std::uint64_t ends = codec::code_ends(word);
+        for (std::int32_t j = 0; j < codec::WORD_NIBBLES; ++j) {
+            if ((nibble_of(word, j) & 1) == 0) {
+                ASSERT_NE(ends, 0U);
+                ASSERT_EQ(codec::first_end(ends), j) << std::hex << "word " << word;
+                ends &= ends - 1;
+            }
+        }
+        ASSERT_EQ(ends, 0U) << std::hex << "word " << word;
+    }
+}
+
+}  // namespace

@@ -147,25 +147,12 @@ decode_status back_reference(std::int32_t& p)
     return copy_match(length, distance);
 }
 
-decode_status careful_token(std::int32_t& p, std::uint32_t t)
-{
-    return (t & 8) != 0 ? back_reference(p) : literal_run(p);
-}
-
 // The quick path, for tokens far from both buffer ends: the codes of a
 // token are read from the code word at its token nibble, with no branch on
 // where they end, and most tokens are copied with one copy_quick. Streams
 // seldom repeat the shape of their tokens (kind, length of each code) for
 // long, so a processor that guesses the shape wrongly on each branch loses
 // more time than the quick path spends reading every code from the word.
-
-// Whether the token at p is far from both buffer ends: its code word and
-// the most literal nibbles copy_quick can take lie before in_len, and
-// QUICK_COPY nibbles fit in out_buf.
-bool far_from_both_ends(std::int32_t p)
-{
-    return p < in_len - WORD_NIBBLES - QUICK_COPY && out_len <= NIBBLE_CAPACITY - QUICK_COPY;
-}
 
 // The codes of one token.
 struct token_codes {
@@ -206,52 +193,73 @@ bool read_codes_from_word(std::int32_t p, std::uint32_t t, token_codes& codes)
 
 // Whether copy_quick can copy the token: no more than QUICK_COPY nibbles and,
 // for a back-reference, a distance in range and no shorter than the length,
-// so that every nibble it copies was decoded before the token.
-bool fits_quick_copy(const token_codes& codes)
+// so that every nibble it copies was decoded before the token. `decoded`
+// stands for out_len.
+bool fits_quick_copy(const token_codes& codes, std::int32_t decoded)
 {
     return codes.count <= QUICK_COPY &&
            (!codes.is_back_reference ||
-            (codes.distance >= codes.count && reaches_decoded_nibbles(codes.distance, out_len)));
+            (codes.distance >= codes.count && reaches_decoded_nibbles(codes.distance, decoded)));
 }
 
-// A token far from both buffer ends whose codes have been read: p moves past
-// them, then past its literal nibbles.
-decode_status copy_token(std::int32_t& p, const token_codes& codes)
+// Decodes tokens the quick way from p on, as long as they are far from both
+// buffer ends: the code word and the most literal nibbles copy_quick can
+// take lie before in_len, and QUICK_COPY nibbles fit in out_buf. Returns at
+// the end marker and at the first token that is not far enough or whose
+// codes are not in its word, for the careful way, and at a refusal. A token
+// that copy_quick cannot copy goes to the chunked copies. out_len is kept
+// in a local meanwhile: as far as the compiler knows, a store to out_buf, an
+// array of bytes, might change any variable, and it would load out_len and
+// in_len again after every token.
+decode_status quick_tokens(std::int32_t& p)
 {
-    p += codes.size;
-    if (!fits_quick_copy(codes)) {
-        return codes.is_back_reference ? copy_match(codes.count, codes.distance) : copy_literals(p, codes.count);
-    }
-    const std::uint8_t* const source = codes.is_back_reference ? out_buf + (out_len - codes.distance) : in_buf + p;
-    copy_quick(out_buf + out_len, source);
-    out_len += codes.count;
-    p += codes.is_back_reference ? 0 : codes.count;
-    return decode_status::ok;
-}
-
-decode_status decode_token(std::int32_t& p, std::uint32_t t)
-{
+    const std::int32_t p_end = in_len - WORD_NIBBLES - QUICK_COPY;
+    std::int32_t decoded = out_len;
+    decode_status status = decode_status::ok;
     token_codes codes{};
-    if (far_from_both_ends(p) && read_codes_from_word(p, t, codes)) {
-        return copy_token(p, codes);
+    while (p < p_end && decoded <= NIBBLE_CAPACITY - QUICK_COPY && in_buf[p] != 0 &&
+           read_codes_from_word(p, in_buf[p], codes)) {
+        p += codes.size;
+        if (!fits_quick_copy(codes, decoded)) {
+            out_len = decoded;
+            status = codes.is_back_reference ? copy_match(codes.count, codes.distance) : copy_literals(p, codes.count);
+            decoded = out_len;
+            if (status != decode_status::ok) {
+                break;
+            }
+            continue;
+        }
+        const std::uint8_t* const source = codes.is_back_reference ? out_buf + (decoded - codes.distance) : in_buf + p;
+        copy_quick(out_buf + decoded, source);
+        decoded += codes.count;
+        p += codes.is_back_reference ? 0 : codes.count;
     }
-    return careful_token(p, t);
+    out_len = decoded;
+    return status;
+}
+
+decode_status careful_token(std::int32_t& p, std::uint32_t t)
+{
+    return (t & 8) != 0 ? back_reference(p) : literal_run(p);
 }
 
 decode_status decode_tokens()
 {
     std::int32_t p = 0;
-    while (p < in_len) {
+    while (true) {
+        decode_status status = quick_tokens(p);
+        if (status != decode_status::ok || p >= in_len) {
+            return status;
+        }
         const std::uint32_t t = in_buf[p];
         if (t == 0) {
             return decode_status::ok;  // end marker
         }
-        const decode_status status = decode_token(p, t);
+        status = careful_token(p, t);
         if (status != decode_status::ok) {
             return status;
         }
     }
-    return decode_status::ok;
 }
 
 // Every entry of out_buf at or past out_len must read 0 again, as the

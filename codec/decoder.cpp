@@ -220,19 +220,20 @@ decode_status quick_tokens(std::int32_t& p)
     while (p < p_end && decoded <= NIBBLE_CAPACITY - QUICK_COPY && in_buf[p] != 0 &&
            read_codes_from_word(p, in_buf[p], codes)) {
         p += codes.size;
-        if (!fits_quick_copy(codes, decoded)) {
+        if (fits_quick_copy(codes, decoded)) {
+            const std::uint8_t* const source =
+                codes.is_back_reference ? out_buf + (decoded - codes.distance) : in_buf + p;
+            copy_quick(out_buf + decoded, source);
+            decoded += codes.count;
+            p += codes.is_back_reference ? 0 : codes.count;
+        } else {
             out_len = decoded;
             status = codes.is_back_reference ? copy_match(codes.count, codes.distance) : copy_literals(p, codes.count);
             decoded = out_len;
             if (status != decode_status::ok) {
                 break;
             }
-            continue;
         }
-        const std::uint8_t* const source = codes.is_back_reference ? out_buf + (decoded - codes.distance) : in_buf + p;
-        copy_quick(out_buf + decoded, source);
-        decoded += codes.count;
-        p += codes.is_back_reference ? 0 : codes.count;
     }
     out_len = decoded;
     return status;
@@ -243,6 +244,8 @@ decode_status careful_token(std::int32_t& p, std::uint32_t t)
     return (t & 8) != 0 ? back_reference(p) : literal_run(p);
 }
 
+// The quick loop as far as it goes, then one token the careful way, and
+// so on, until the end marker, the end of the input or a refusal.
 decode_status decode_tokens()
 {
     std::int32_t p = 0;

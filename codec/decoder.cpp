@@ -1,3 +1,9 @@
+// The decoder runs two loops over the tokens. The quick one, while they are
+// far from both buffer ends, reads a token's codes from one word of in_buf
+// and copies most tokens with one copy of fixed size. The careful one, for
+// the tokens near the ends and the few whose codes run past the word, reads
+// the codes nibble by nibble and copies exactly. Both give the nibbles that
+// copying one nibble at a time gives, and refuse the same streams.
 #include "codec/decoder.h"
 
 #include <algorithm>

@@ -178,6 +178,20 @@ static_assert(match_length_code.width == literal_count_code.width &&
 // codes run past the word, and for the rare literal run whose nibbles in
 // the word all have bit 0 set, which leaves no second end: those go the
 // careful way.
+// The groups of the code word, gathered by pext in the quick loop's BMI2
+// build.
+template <bool with_pext>
+std::uint32_t groups_of(std::uint64_t word)
+{
+#if NIBDEC_PEXT_GROUPS
+    if constexpr (with_pext) {
+        return word_groups_pext(word);
+    }
+#endif
+    return word_groups(word);
+}
+
+template <bool with_pext>
 bool read_codes_from_word(std::int32_t p, std::uint32_t t, token_codes& codes)
 {
     const std::uint64_t word = code_word(in_buf + p);
@@ -187,7 +201,7 @@ bool read_codes_from_word(std::int32_t p, std::uint32_t t, token_codes& codes)
         return false;
     }
     const bool is_back_reference = (t & 8) != 0;
-    const std::uint32_t groups = word_groups(word);
+    const std::uint32_t groups = groups_of<with_pext>(word);
     const std::int32_t first_last = first_end(ends);
     const std::int32_t second_last = first_end(second_ends);
     codes.is_back_reference = is_back_reference;
@@ -217,6 +231,7 @@ bool fits_quick_copy(const token_codes& codes, std::int32_t decoded)
 // in a local meanwhile: as far as the compiler knows, a store to out_buf, an
 // array of bytes, might change any variable, and it would load out_len and
 // in_len again after every token.
+template <bool with_pext>
 decode_status quick_tokens(std::int32_t& p)
 {
     const std::int32_t p_end = in_len - WORD_NIBBLES - QUICK_COPY;
@@ -224,7 +239,7 @@ decode_status quick_tokens(std::int32_t& p)
     decode_status status = decode_status::ok;
     token_codes codes{};
     while (p < p_end && decoded <= NIBBLE_CAPACITY - QUICK_COPY && in_buf[p] != 0 &&
-           read_codes_from_word(p, in_buf[p], codes)) {
+           read_codes_from_word<with_pext>(p, in_buf[p], codes)) {
         p += codes.size;
         if (fits_quick_copy(codes, decoded)) {
             const std::uint8_t* const source =
@@ -250,13 +265,35 @@ decode_status careful_token(std::int32_t& p, std::uint32_t t)
     return (t & 8) != 0 ? back_reference(p) : literal_run(p);
 }
 
+#if NIBDEC_PEXT_GROUPS
+// The quick loop compiled for BMI2, with everything it calls.
+[[gnu::target("bmi,bmi2"), gnu::flatten]] decode_status quick_tokens_with_pext(std::int32_t& p)
+{
+    return quick_tokens<true>(p);
+}
+#endif
+
+// The quick loop this processor runs best.
+using quick_loop = decode_status (*)(std::int32_t& p);
+
+quick_loop quick_loop_for_this_processor()
+{
+#if NIBDEC_PEXT_GROUPS
+    if (pext_is_fast()) {
+        return quick_tokens_with_pext;
+    }
+#endif
+    return quick_tokens<false>;
+}
+
 // The quick loop as far as it goes, then one token the careful way, and
 // so on, until the end marker, the end of the input or a refusal.
 decode_status decode_tokens()
 {
+    const quick_loop quick_tokens_here = quick_loop_for_this_processor();
     std::int32_t p = 0;
     while (true) {
-        decode_status status = quick_tokens(p);
+        decode_status status = quick_tokens_here(p);
         if (status != decode_status::ok || p >= in_len) {
             return status;
         }

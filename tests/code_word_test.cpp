@@ -1,6 +1,7 @@
 // The word-at-a-time reading of count codes against the nibble-by-nibble
 // reading, on random words: where each code ends, and the number it holds
-// for every code a word can hold, in each of the three codes.
+// for every code a word can hold, in each of the three codes; and the
+// groups gathered by pext against those gathered by shifts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -77,5 +78,19 @@ TEST(CodeWord, FindsWhereCodesEnd)
         ASSERT_EQ(ends, 0U) << std::hex << "word " << word;
     }
 }
+
+#if NIBDEC_PEXT_GROUPS
+TEST(CodeWord, PextGathersTheSameGroups)
+{
+    if (!codec::pext_is_fast()) {
+        GTEST_SKIP() << "this processor has no fast pext";
+    }
+    std::mt19937_64 random(14);
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t word = random_word(random) | (i % 2 == 0 ? 0 : 0x08);
+        ASSERT_EQ(codec::word_groups_pext(word), codec::word_groups(word)) << std::hex << "word " << word;
+    }
+}
+#endif
 
 }  // namespace

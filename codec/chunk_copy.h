@@ -14,11 +14,6 @@ namespace codec {
 inline constexpr std::int32_t CHUNK = 16;
 inline constexpr std::int32_t COPY_OVERSHOOT = 2 * CHUNK;
 
-// The entries copy_quick copies: most literal runs and back-references are
-// no longer.
-inline constexpr std::int32_t QUICK_COPY = 2 * CHUNK;
-static_assert(QUICK_COPY <= COPY_OVERSHOOT);
-
 // Copies `count` entries from `from` to `to`, in increasing order. The
 // source may overlap the destination only from at least CHUNK entries
 // before it, and then repeats itself as a copy one entry at a time would.
@@ -33,29 +28,18 @@ inline void copy_in_chunks(std::uint8_t* to, const std::uint8_t* from, std::int3
     }
 }
 
-// Copies QUICK_COPY entries from `from` to `to`, a chunk at a time in
-// increasing order, however few of them the caller needs: the fixed stores
-// cost less than the branches that would choose the exact number. Each
-// chunk goes through a temporary, as the source may lie less than a chunk
-// before the destination (the entries the caller needs then come from
-// before `to`, the rest is overshoot).
-inline void copy_quick(std::uint8_t* to, const std::uint8_t* from)
+// Copies 2 * CHUNK entries from `from` to `to`, a chunk at a time in
+// increasing order, each chunk through a temporary, so that the source may
+// lie any distance before the destination: the entries copied from before
+// `to` come out right, the rest may not (callers overwrite them). The
+// compiler keeps each chunk in a register.
+inline void move_two_chunks(std::uint8_t* to, const std::uint8_t* from)
 {
-    for (std::int32_t i = 0; i < QUICK_COPY; i += CHUNK) {
+    for (std::int32_t i = 0; i < 2 * CHUNK; i += CHUNK) {
         std::uint8_t chunk[CHUNK];
         std::memcpy(chunk, from + i, CHUNK);
         std::memcpy(to + i, chunk, CHUNK);
     }
-}
-
-// Copies 2 * CHUNK entries as if through a temporary, which they are: the
-// compiler keeps them in registers, where a memmove of a size it knows
-// still becomes a call.
-inline void move_two_chunks(std::uint8_t* to, const std::uint8_t* from)
-{
-    std::uint8_t chunks[2 * CHUNK];
-    std::memcpy(chunks, from, sizeof chunks);
-    std::memcpy(to, chunks, sizeof chunks);
 }
 
 // Stores the first 2 * CHUNK entries at `from` over and over, from `to` up
@@ -77,8 +61,7 @@ inline void repeat_pattern(std::uint8_t* to, const std::uint8_t* end, const std:
 // copy one entry at a time in increasing order would, whatever the distance.
 // A source closer than 2 * CHUNK entries reads what the copy is writing.
 // Each step copies the `distance` entries before `to` once, with a move of
-// 2 * CHUNK entries that goes as if through a temporary (the rest of them
-// is overwritten later). The 2 * distance entries before the new `to` then
+// 2 * CHUNK entries (the rest of them is overwritten later). The 2 * distance entries before the new `to` then
 // repeat with the period of the original distance, so copying from twice as
 // far back gives the same entries. Once that pattern is long enough, the
 // rest of the copy repeats it.

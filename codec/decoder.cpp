@@ -155,10 +155,13 @@ decode_status back_reference(std::int32_t& p)
 
 // The quick path, for tokens far from both buffer ends: the codes of a
 // token are read from the code word at its token nibble, with no branch on
-// where they end, and most tokens are copied with one copy_quick. Streams
+// where they end, and most tokens are copied with one move_two_chunks,
+// however few of its QUICK_COPY entries they need: the fixed stores cost
+// less than the branches that would choose the exact number. Streams
 // seldom repeat the shape of their tokens (kind, length of each code) for
 // long, so a processor that guesses the shape wrongly on each branch loses
 // more time than the quick path spends reading every code from the word.
+inline constexpr std::int32_t QUICK_COPY = 2 * CHUNK;  // what move_two_chunks copies
 
 // The codes of one token.
 struct token_codes {
@@ -171,13 +174,6 @@ struct token_codes {
 static_assert(match_length_code.width == literal_count_code.width &&
               match_length_code.base == literal_count_code.base + 1);
 
-// Both kinds of token are read alike: the first code ends at the word's
-// first end, and a back-reference's distance code at its second. A match
-// length takes the same nibbles as a literal count one smaller, and for a
-// literal run the distance is not used. Returns false for a token whose
-// codes run past the word, and for the rare literal run whose nibbles in
-// the word all have bit 0 set, which leaves no second end: those go the
-// careful way.
 // The groups of the code word, gathered by pext in the quick loop's BMI2
 // build.
 template <bool with_pext>
@@ -191,8 +187,15 @@ std::uint32_t groups_of(std::uint64_t word)
     return word_groups(word);
 }
 
+// Both kinds of token are read alike: the first code ends at the word's
+// first end, and a back-reference's distance code at its second. A match
+// length takes the same nibbles as a literal count one smaller, and for a
+// literal run the distance is not used. Returns false for a token whose
+// codes run past the word, and for the rare literal run whose nibbles in
+// the word all have bit 0 set, which leaves no second end: those go the
+// careful way.
 template <bool with_pext>
-bool read_codes_from_word(std::int32_t p, std::uint32_t t, token_codes& codes)
+bool read_codes_from_word(std::int32_t p, token_codes& codes)
 {
     const std::uint64_t word = code_word(in_buf + p);
     const std::uint64_t ends = code_ends(word);
@@ -200,7 +203,7 @@ bool read_codes_from_word(std::int32_t p, std::uint32_t t, token_codes& codes)
     if (second_ends == 0) {
         return false;
     }
-    const bool is_back_reference = (t & 8) != 0;
+    const bool is_back_reference = (in_buf[p] & 8) != 0;
     const std::uint32_t groups = groups_of<with_pext>(word);
     const std::int32_t first_last = first_end(ends);
     const std::int32_t second_last = first_end(second_ends);
@@ -211,9 +214,10 @@ bool read_codes_from_word(std::int32_t p, std::uint32_t t, token_codes& codes)
     return true;
 }
 
-// Whether copy_quick can copy the token: no more than QUICK_COPY nibbles and,
-// for a back-reference, a distance in range and no shorter than the length,
-// so that every nibble it copies was decoded before the token. `decoded`
+// Whether the token can be copied the quick way: no more than QUICK_COPY
+// nibbles and, for a back-reference, a distance in range and no shorter
+// than the length, so that every nibble it copies was decoded before the
+// token. `decoded`
 // stands for out_len.
 bool fits_quick_copy(const token_codes& codes, std::int32_t decoded)
 {
@@ -223,11 +227,11 @@ bool fits_quick_copy(const token_codes& codes, std::int32_t decoded)
 }
 
 // Decodes tokens the quick way from p on, as long as they are far from both
-// buffer ends: the code word and the most literal nibbles copy_quick can
+// buffer ends: the code word and the most literal nibbles a quick copy can
 // take lie before in_len, and QUICK_COPY nibbles fit in out_buf. Returns at
 // the end marker and at the first token that is not far enough or whose
 // codes are not in its word, for the careful way, and at a refusal. A token
-// that copy_quick cannot copy goes to the chunked copies. out_len is kept
+// that cannot be copied the quick way goes to the chunked copies. out_len is kept
 // in a local meanwhile: as far as the compiler knows, a store to out_buf, an
 // array of bytes, might change any variable, and it would load out_len and
 // in_len again after every token.
@@ -239,12 +243,12 @@ decode_status quick_tokens(std::int32_t& p)
     decode_status status = decode_status::ok;
     token_codes codes{};
     while (p < p_end && decoded <= NIBBLE_CAPACITY - QUICK_COPY && in_buf[p] != 0 &&
-           read_codes_from_word<with_pext>(p, in_buf[p], codes)) {
+           read_codes_from_word<with_pext>(p, codes)) {
         p += codes.size;
         if (fits_quick_copy(codes, decoded)) {
             const std::uint8_t* const source =
                 codes.is_back_reference ? out_buf + (decoded - codes.distance) : in_buf + p;
-            copy_quick(out_buf + decoded, source);
+            move_two_chunks(out_buf + decoded, source);
             decoded += codes.count;
             p += codes.is_back_reference ? 0 : codes.count;
         } else {

@@ -70,6 +70,10 @@ void open_files(const char* in_path, const char* out_path)
     if (out_file == nullptr) {
         fail_with_usage("Can't create/open out\n\n");
     }
+    // One block read and one block write need no stdio buffer, which would
+    // cost an allocation and a fresh page for each file.
+    std::setvbuf(in_file, nullptr, _IONBF, 0);
+    std::setvbuf(out_file, nullptr, _IONBF, 0);
 }
 
 std::int32_t read_input()

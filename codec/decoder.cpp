@@ -71,9 +71,7 @@ bool far_from_input_end(std::int32_t p, std::int32_t count)
 
 // The literal nibbles lie in in_buf[p, p + count); those at or past in_len
 // read 0. Input and output never overlap, so the run is one block copy.
-// p moves past the nibbles copied; a refused count may be near 2^31, and
-// leaves p where it is.
-decode_status copy_literals(std::int32_t& p, std::int32_t count)
+decode_status copy_literals(std::int32_t p, std::int32_t count)
 {
     if (far_from_input_end(p, count) && far_from_output_end(count)) {
         copy_in_chunks(out_buf + out_len, in_buf + p, count);
@@ -90,7 +88,6 @@ decode_status copy_literals(std::int32_t& p, std::int32_t count)
         std::memset(out_buf + out_len + present, 0, static_cast<std::size_t>(count - present));
     }
     out_len += count;
-    p += count;
     return decode_status::ok;
 }
 
@@ -135,7 +132,12 @@ decode_status literal_run(std::int32_t& p)
     if (count <= 0) {
         return decode_status::ok;
     }
-    return copy_literals(p, count);
+    const decode_status status = copy_literals(p, count);
+    // A refused count may be near 2^31: p moves only past nibbles copied.
+    if (status == decode_status::ok) {
+        p += count;
+    }
+    return status;
 }
 
 // Token nibble 8..15, then the match length's continuation nibbles, then
@@ -231,14 +233,15 @@ bool fits_quick_copy(const token_codes& codes, std::int32_t decoded)
 // take lie before in_len, and QUICK_COPY nibbles fit in out_buf. Returns at
 // the end marker and at the first token that is not far enough or whose
 // codes are not in its word, for the careful way, and at a refusal. A token
-// that cannot be copied the quick way goes to the chunked copies. out_len is kept
-// in a local meanwhile: as far as the compiler knows, a store to out_buf, an
-// array of bytes, might change any variable, and it would load out_len and
-// in_len again after every token.
+// that cannot be copied the quick way goes to the chunked copies. The read
+// position and out_len are kept in locals meanwhile: as far as the compiler
+// knows, a store to out_buf, an array of bytes, might change any variable
+// in memory, and it would load them again after every token.
 template <bool with_pext>
-decode_status quick_tokens(std::int32_t& p)
+decode_status quick_tokens(std::int32_t& position)
 {
     const std::int32_t p_end = in_len - WORD_NIBBLES - QUICK_COPY;
+    std::int32_t p = position;
     std::int32_t decoded = out_len;
     decode_status status = decode_status::ok;
     token_codes codes{};
@@ -250,7 +253,6 @@ decode_status quick_tokens(std::int32_t& p)
                 codes.is_back_reference ? out_buf + (decoded - codes.distance) : in_buf + p;
             move_two_chunks(out_buf + decoded, source);
             decoded += codes.count;
-            p += codes.is_back_reference ? 0 : codes.count;
         } else {
             out_len = decoded;
             status = codes.is_back_reference ? copy_match(codes.count, codes.distance) : copy_literals(p, codes.count);
@@ -259,7 +261,9 @@ decode_status quick_tokens(std::int32_t& p)
                 break;
             }
         }
+        p += codes.is_back_reference ? 0 : codes.count;
     }
+    position = p;
     out_len = decoded;
     return status;
 }

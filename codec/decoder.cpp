@@ -192,20 +192,21 @@ std::uint32_t groups_of(std::uint64_t word)
 // Both kinds of token are read alike: the first code ends at the word's
 // first end, and a back-reference's distance code at its second. A match
 // length takes the same nibbles as a literal count one smaller, and for a
-// literal run the distance is not used. Returns false for a token whose
-// codes run past the word, and for the rare literal run whose nibbles in
-// the word all have bit 0 set, which leaves no second end: those go the
-// careful way.
+// literal run the distance is not used. Returns false at the end marker,
+// for a token whose codes run past the word, and for the rare literal run
+// whose nibbles in the word all have bit 0 set, which leaves no second end:
+// those go the careful way.
 template <bool with_pext>
 bool read_codes_from_word(std::int32_t p, token_codes& codes)
 {
     const std::uint64_t word = code_word(in_buf + p);
     const std::uint64_t ends = code_ends(word);
     const std::uint64_t second_ends = ends & (ends - 1);
-    if (second_ends == 0) {
+    const auto token = static_cast<std::uint32_t>(word & 0xF);
+    if (second_ends == 0 || token == 0) {
         return false;
     }
-    const bool is_back_reference = (in_buf[p] & 8) != 0;
+    const bool is_back_reference = (token & 8) != 0;
     const std::uint32_t groups = groups_of<with_pext>(word);
     const std::int32_t first_last = first_end(ends);
     const std::int32_t second_last = first_end(second_ends);
@@ -245,8 +246,7 @@ decode_status quick_tokens(std::int32_t& position)
     std::int32_t decoded = out_len;
     decode_status status = decode_status::ok;
     token_codes codes{};
-    while (p < p_end && decoded <= NIBBLE_CAPACITY - QUICK_COPY && in_buf[p] != 0 &&
-           read_codes_from_word<with_pext>(p, codes)) {
+    while (p < p_end && decoded <= NIBBLE_CAPACITY - QUICK_COPY && read_codes_from_word<with_pext>(p, codes)) {
         p += codes.size;
         if (fits_quick_copy(codes, decoded)) {
             const std::uint8_t* const source =

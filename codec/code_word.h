@@ -12,19 +12,10 @@
 #include <cstring>
 
 #include "codec/count_code.h"
+#include "codec/x86_features.h"
 
-// On x86-64 the groups can be gathered by BMI2's pext, where the processor
-// has it and it is fast. The build can leave it out (NIBDEC_PEXT off).
-#if NIBDEC_PEXT && defined(__x86_64__) && defined(__GNUC__) && __has_include(<sys/platform/x86.h>)
-#define NIBDEC_PEXT_GROUPS 1
+#if NIBDEC_X86_DISPATCH
 #include <immintrin.h>
-// The C library's header is written for C: its _Bool is bool in C++, which
-// GCC knows and clang does not.
-#define _Bool bool
-#include <sys/platform/x86.h>
-#undef _Bool
-#else
-#define NIBDEC_PEXT_GROUPS 0
 #endif
 
 namespace codec {
@@ -67,25 +58,13 @@ constexpr std::uint32_t word_groups(std::uint64_t word)
     return static_cast<std::uint32_t>(((quads << 12) + (quads >> 32)) & 0xFFFFFFU);
 }
 
-#if NIBDEC_PEXT_GROUPS
+#if NIBDEC_X86_DISPATCH
 // word_groups in two instructions: the byte swap puts nibble 0 in the
 // highest byte, and pext gathers bits 3-1 of each byte side by side. Only
 // for code compiled for BMI2, and run where pext_is_fast.
 [[gnu::target("bmi2")]] inline std::uint32_t word_groups_pext(std::uint64_t word)
 {
     return static_cast<std::uint32_t>(_pext_u64(__builtin_bswap64(word), 0x0E0E0E0E0E0E0E0EU));
-}
-
-// Whether this processor has pext, and not the microcoded one of the first
-// two Zen generations (family 17h), which takes hundreds of cycles for this
-// mask. Asked of what the C library read of the processor at start-up: a
-// cpuid instruction of our own costs microseconds in a virtual machine.
-inline bool pext_is_fast()
-{
-    const unsigned signature = __x86_get_cpuid_feature_leaf(CPUID_INDEX_1)->cpuid_array[cpuid_register_index_eax];
-    const unsigned base_family = (signature >> 8) & 0xF;
-    const unsigned family = base_family == 0xF ? base_family + ((signature >> 20) & 0xFF) : base_family;
-    return CPU_FEATURE_ACTIVE(BMI2) && family != 0x17;
 }
 #endif
 

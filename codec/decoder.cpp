@@ -181,7 +181,7 @@ static_assert(match_length_code.width == literal_count_code.width &&
 template <bool with_pext>
 std::uint32_t groups_of(std::uint64_t word)
 {
-#if NIBDEC_PEXT_GROUPS
+#if NIBDEC_X86_DISPATCH
     if constexpr (with_pext) {
         return word_groups_pext(word);
     }
@@ -273,7 +273,7 @@ decode_status careful_token(std::int32_t& p, std::uint32_t t)
     return (t & 8) != 0 ? back_reference(p) : literal_run(p);
 }
 
-#if NIBDEC_PEXT_GROUPS
+#if NIBDEC_X86_DISPATCH
 // The quick loop compiled for BMI2, with everything it calls.
 [[gnu::target("bmi,bmi2"), gnu::flatten]] decode_status quick_tokens_with_pext(std::int32_t& p)
 {
@@ -286,7 +286,7 @@ using quick_loop = decode_status (*)(std::int32_t& p);
 
 quick_loop quick_loop_for_this_processor()
 {
-#if NIBDEC_PEXT_GROUPS
+#if NIBDEC_X86_DISPATCH
     if (pext_is_fast()) {
         return quick_tokens_with_pext;
     }

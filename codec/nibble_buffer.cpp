@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "codec/x86_features.h"
+
+#if NIBDEC_X86_DISPATCH
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -80,37 +84,118 @@ void pack_byte(std::int32_t i)
     out_buf[i] = static_cast<std::uint8_t>((out_buf[2 * i] << 4) | (out_buf[2 * i + 1] & 0x0F));
 }
 
-}  // namespace
-
 // Runs from the last byte down: the two entries written for byte i are at
 // or above i, and every byte still to be split lies below i. The bytes
 // above the last whole block go first.
-void split_nibbles(std::int32_t n)
+template <std::int32_t block, void split_block_at(std::int32_t)>
+void split_from_the_top(std::int32_t n)
 {
     std::int32_t i = n;
-    while (i % BLOCK != 0) {
+    while (i % block != 0) {
         split_byte(--i);
     }
     while (i > 0) {
-        i -= BLOCK;
-        split_block(i);
+        i -= block;
+        split_block_at(i);
     }
-    in_len = 2 * n;
 }
 
 // Runs from the first byte up: entry i is written only after entries 2i and
-// 2i+1 have been read. For an odd count the last low nibble comes from
-// entry out_len, which the decoder never wrote and so reads 0.
-std::int32_t pack_nibbles()
+// 2i+1 have been read.
+template <std::int32_t block, void pack_block_at(std::int32_t)>
+void pack_from_the_bottom(std::int32_t m)
 {
-    const std::int32_t m = out_len / 2 + out_len % 2;
     std::int32_t i = 0;
-    for (; i + BLOCK <= m; i += BLOCK) {
-        pack_block(i);
+    for (; i + block <= m; i += block) {
+        pack_block_at(i);
     }
     for (; i < m; ++i) {
         pack_byte(i);
     }
+}
+
+#if NIBDEC_X86_DISPATCH
+// With AVX2, twice as wide. Its unpacks and its saturating pack work within
+// each 16-byte half of a register, so the halves, or the 8-byte quarters,
+// of their results are put back in order.
+constexpr std::int32_t WIDE_BLOCK = 2 * BLOCK;
+
+[[gnu::target("avx2")]] void split_wide_block(std::int32_t i)
+{
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in_buf + i));
+    const __m256i low_nibble = _mm256_set1_epi8(0x0F);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), low_nibble);
+    const __m256i low = _mm256_and_si256(bytes, low_nibble);
+    const __m256i of_quarters_0_and_2 = _mm256_unpacklo_epi8(high, low);
+    const __m256i of_quarters_1_and_3 = _mm256_unpackhi_epi8(high, low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(in_buf + 2 * i),
+                        _mm256_permute2x128_si256(of_quarters_0_and_2, of_quarters_1_and_3, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(in_buf + 2 * i + WIDE_BLOCK),
+                        _mm256_permute2x128_si256(of_quarters_0_and_2, of_quarters_1_and_3, 0x31));
+}
+
+[[gnu::target("avx2")]] __m256i pack_wide_lanes(const std::uint8_t* nibbles)
+{
+    const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(nibbles));
+    return _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(lanes, 4), _mm256_set1_epi16(0xF0)),
+                           _mm256_srli_epi16(lanes, 8));
+}
+
+// The pack gives the quarters of the block in the order 0, 2, 1, 3.
+[[gnu::target("avx2")]] void pack_wide_block(std::int32_t i)
+{
+    const __m256i packed =
+        _mm256_packus_epi16(pack_wide_lanes(out_buf + 2 * i), pack_wide_lanes(out_buf + 2 * i + WIDE_BLOCK));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_buf + i), _mm256_permute4x64_epi64(packed, 0xD8));
+}
+
+// The loops compiled for AVX2, with everything they call.
+[[gnu::target("avx2"), gnu::flatten]] void split_wide(std::int32_t n)
+{
+    split_from_the_top<WIDE_BLOCK, split_wide_block>(n);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] void pack_wide(std::int32_t m)
+{
+    pack_from_the_bottom<WIDE_BLOCK, pack_wide_block>(m);
+}
+#endif
+
+// The widest conversions this processor has.
+void split_here(std::int32_t n)
+{
+#if NIBDEC_X86_DISPATCH
+    if (avx2_is_usable()) {
+        return split_wide(n);
+    }
+#endif
+    split_from_the_top<BLOCK, split_block>(n);
+}
+
+void pack_here(std::int32_t m)
+{
+#if NIBDEC_X86_DISPATCH
+    if (avx2_is_usable()) {
+        return pack_wide(m);
+    }
+#endif
+    pack_from_the_bottom<BLOCK, pack_block>(m);
+}
+
+}  // namespace
+
+void split_nibbles(std::int32_t n)
+{
+    split_here(n);
+    in_len = 2 * n;
+}
+
+// For an odd count the last low nibble comes from entry out_len, which the
+// decoder never wrote and so reads 0.
+std::int32_t pack_nibbles()
+{
+    const std::int32_t m = out_len / 2 + out_len % 2;
+    pack_here(m);
     return m;
 }
 

@@ -79,7 +79,7 @@ TEST(CodeWord, FindsWhereCodesEnd)
     }
 }
 
-#if NIBDEC_PEXT_GROUPS
+#if NIBDEC_X86_DISPATCH
 TEST(CodeWord, PextGathersTheSameGroups)
 {
     if (!codec::pext_is_fast()) {

@@ -84,4 +84,31 @@ TEST_F(NibbleBuffer, PackOfAFullBufferGivesTheLargestOutput)
     }
 }
 
+// Split then pack gives the bytes back, for sizes on both sides of every
+// block width the conversions use and of the whole buffer, with bytes that
+// never repeat within a block, so that a block put together in the wrong
+// order shows. An odd nibble count packs its last nibble with a low 0.
+TEST_F(NibbleBuffer, PackGivesBackWhatSplitTook)
+{
+    for (const std::int32_t n : {1, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 95, 96, 97, 1000, 65535, 65536}) {
+        std::vector<std::uint8_t> original(static_cast<std::size_t>(n));
+        for (std::int32_t i = 0; i < n; ++i) {
+            original[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 37 + (i >> 8) + 1);
+        }
+        for (const bool odd : {false, true}) {
+            codec::reset_buffers();
+            std::copy(original.begin(), original.end(), in_buf);
+            codec::split_nibbles(n);
+            std::copy(in_buf, in_buf + codec::in_len - (odd ? 1 : 0), out_buf);
+            codec::out_len = codec::in_len - (odd ? 1 : 0);
+            std::vector<std::uint8_t> expected = original;
+            if (odd) {
+                expected[static_cast<std::size_t>(n - 1)] &= 0xF0;
+            }
+            ASSERT_EQ(codec::pack_nibbles(), n) << n << " bytes";
+            ASSERT_EQ(std::vector<std::uint8_t>(out_buf, out_buf + n), expected) << n << " bytes, odd " << odd;
+        }
+    }
+}
+
 }  // namespace

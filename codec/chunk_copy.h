@@ -61,10 +61,11 @@ inline void repeat_pattern(std::uint8_t* to, const std::uint8_t* end, const std:
 // copy one entry at a time in increasing order would, whatever the distance.
 // A source closer than 2 * CHUNK entries reads what the copy is writing.
 // Each step copies the `distance` entries before `to` once, with a move of
-// 2 * CHUNK entries (the rest of them is overwritten later). The 2 * distance entries before the new `to` then
-// repeat with the period of the original distance, so copying from twice as
-// far back gives the same entries. Once that pattern is long enough, the
-// rest of the copy repeats it.
+// 2 * CHUNK entries (the rest of them is overwritten later). The
+// 2 * distance entries before the new `to` then repeat with the period of
+// the original distance, so copying from twice as far back gives the same
+// entries. Once that pattern is long enough, the rest of the copy repeats
+// it.
 inline void copy_back_in_chunks(std::uint8_t* to, std::int32_t length, std::int32_t distance)
 {
     std::uint8_t* const end = to + length;

@@ -220,8 +220,7 @@ bool read_codes_from_word(std::int32_t p, token_codes& codes)
 // Whether the token can be copied the quick way: no more than QUICK_COPY
 // nibbles and, for a back-reference, a distance in range and no shorter
 // than the length, so that every nibble it copies was decoded before the
-// token. `decoded`
-// stands for out_len.
+// token. `decoded` stands for out_len.
 bool fits_quick_copy(const token_codes& codes, std::int32_t decoded)
 {
     return codes.count <= QUICK_COPY &&
@@ -234,7 +233,10 @@ bool fits_quick_copy(const token_codes& codes, std::int32_t decoded)
 // take lie before in_len, and QUICK_COPY nibbles fit in out_buf. Returns at
 // the end marker and at the first token that is not far enough or whose
 // codes are not in its word, for the careful way, and at a refusal. A token
-// that cannot be copied the quick way goes to the chunked copies. The read
+// that cannot be copied the quick way goes to the chunked copies. The loop
+// does branch on the token's kind: a back-reference's codes alone say where
+// the next token starts, so a processor that guesses the kind need not wait
+// for the count (choosing without the branch was slower). The read
 // position and out_len are kept in locals meanwhile: as far as the compiler
 // knows, a store to out_buf, an array of bytes, might change any variable
 // in memory, and it would load them again after every token.

@@ -99,8 +99,8 @@ TEST_F(NibbleBuffer, PackGivesBackWhatSplitTook)
             codec::reset_buffers();
             std::copy(original.begin(), original.end(), in_buf);
             codec::split_nibbles(n);
-            std::copy(in_buf, in_buf + codec::in_len - (odd ? 1 : 0), out_buf);
             codec::out_len = codec::in_len - (odd ? 1 : 0);
+            std::copy(in_buf, in_buf + codec::out_len, out_buf);
             std::vector<std::uint8_t> expected = original;
             if (odd) {
                 expected[static_cast<std::size_t>(n - 1)] &= 0xF0;

@@ -16,15 +16,14 @@
 
 #include "bench/corpus_file.h"
 #include "codec/decoder.h"
-#include "codec/encoder.h"
 #include "codec/nibble_buffer.h"
-#include "codec/nibble_string.h"
-#include "tests/codec_run.h"
-#include "tests/reference_decoder.h"
+#include "encoder/encoder.h"
+#include "encoder/nibble_string.h"
+#include "reference/reference_decoder.h"
 
 namespace {
 
-using testing_support::bytes;
+using bytes = std::vector<std::uint8_t>;
 
 struct corpus_input {
     bytes original;

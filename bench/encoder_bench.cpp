@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/corpus_file.h"
-#include "codec/encoder.h"
+#include "encoder/encoder.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "cli/exit_with.h"
 #include "cli/output_file.h"
 #include "cli/same_file.h"
-#include "codec/encoder.h"
+#include "encoder/encoder.h"
 
 namespace {
 

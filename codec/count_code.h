@@ -1,7 +1,8 @@
 // The count code that carries literal counts, match lengths and match
-// distances, seen from the writing side: how many nibbles a number takes,
-// the range of numbers that take the same number of nibbles (a class), and
-// the nibbles themselves.
+// distances: the width of each code's first group, its base, and the
+// range of numbers that take the same number of nibbles (a class). The
+// decoder and the encoder both build on these; how a number is written is
+// the encoder's (encoder/count_writer.h).
 //
 // A number with k continuation nibbles is in class k. Class k holds the
 // 2^w * 8^k numbers from base(k) on, where base(0) is the code's base and
@@ -9,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 namespace codec {
 
@@ -21,10 +21,6 @@ struct count_code {
 inline constexpr count_code literal_count_code{2, 0};
 inline constexpr count_code match_length_code{2, 1};
 inline constexpr count_code match_distance_code{3, 1};
-
-// Classes a caller may need: class 5 of every code reaches past the
-// largest number an encodable input can produce (2 * ENCODE_LIMIT nibbles).
-inline constexpr unsigned CODE_CLASSES = 6;
 
 // The smallest number of class k.
 constexpr std::uint32_t class_first(count_code code, unsigned k)
@@ -54,10 +50,5 @@ constexpr unsigned class_of(count_code code, std::uint32_t value)
     }
     return k;
 }
-
-// Appends the code of `value` to `nibbles`. The first nibble is
-// `tag | (first group << 1) | flag`, so `tag` is the token kind's bit 3 in a
-// token nibble and 0 in a distance nibble.
-void append_count(std::vector<std::uint8_t>& nibbles, count_code code, std::uint32_t value, std::uint8_t tag);
 
 }  // namespace codec

@@ -10,12 +10,12 @@
 #include <random>
 #include <vector>
 
-#include "codec/count_code.h"
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
-#include "codec/nibble_string.h"
+#include "encoder/count_writer.h"
+#include "encoder/nibble_string.h"
+#include "reference/reference_decoder.h"
 #include "tests/codec_run.h"
-#include "tests/reference_decoder.h"
 
 namespace {
 

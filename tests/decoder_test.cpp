@@ -1,13 +1,13 @@
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
-#include "codec/nibble_string.h"
+#include "encoder/nibble_string.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "reference/reference_decoder.h"
 #include "tests/codec_run.h"
-#include "tests/reference_decoder.h"
 
 namespace {
 

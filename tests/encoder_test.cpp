@@ -1,4 +1,4 @@
-#include "codec/encoder.h"
+#include "encoder/encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "codec/count_code.h"
-#include "codec/nibble_string.h"
-#include "codec/optimal_parse.h"
+#include "encoder/count_writer.h"
+#include "encoder/nibble_string.h"
+#include "encoder/optimal_parse.h"
+#include "reference/reference_decoder.h"
 #include "tests/codec_run.h"
 #include "tests/exhaustive_parse.h"
-#include "tests/reference_decoder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "codec/match_finder.h"
+#include "encoder/match_finder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "codec/rank_set.h"
-#include "codec/suffix_index.h"
+#include "encoder/rank_set.h"
+#include "encoder/suffix_index.h"
 
 namespace {
 

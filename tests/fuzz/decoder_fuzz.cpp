@@ -5,10 +5,10 @@
 
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
-#include "codec/nibble_string.h"
+#include "encoder/nibble_string.h"
+#include "reference/reference_decoder.h"
 #include "tests/codec_run.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/reference_decoder.h"
 
 using fuzz_support::require;
 

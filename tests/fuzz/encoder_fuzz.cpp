@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "codec/decoder.h"
-#include "codec/encoder.h"
+#include "encoder/encoder.h"
 #include "tests/codec_run.h"
 #include "tests/fuzz/fuzz_check.h"
 

@@ -1,8 +1,8 @@
-#include "codec/stream_writer.h"
+#include "encoder/stream_writer.h"
 
 #include <cstddef>
 
-#include "codec/count_code.h"
+#include "encoder/count_writer.h"
 
 namespace codec {
 namespace {

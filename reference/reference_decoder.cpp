@@ -1,4 +1,4 @@
-#include "tests/reference_decoder.h"
+#include "reference/reference_decoder.h"
 
 namespace reference {
 namespace {

@@ -28,15 +28,15 @@
 //     end the pruned graph has the same least weight from every position.
 // (c) A distance class whose longest match is no longer than that of a
 //     cheaper class offers only lengths the cheaper one offers for less.
-#include "codec/optimal_parse.h"
+#include "encoder/optimal_parse.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <limits>
 
-#include "codec/count_code.h"
-#include "codec/match_finder.h"
+#include "encoder/count_writer.h"
+#include "encoder/match_finder.h"
 
 namespace codec {
 namespace {

@@ -1,4 +1,4 @@
-#include "codec/nibble_string.h"
+#include "encoder/nibble_string.h"
 
 namespace codec {
 

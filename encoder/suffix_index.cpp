@@ -1,4 +1,4 @@
-#include "codec/suffix_index.h"
+#include "encoder/suffix_index.h"
 
 #include <algorithm>
 #include <bit>

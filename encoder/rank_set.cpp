@@ -1,4 +1,4 @@
-#include "codec/rank_set.h"
+#include "encoder/rank_set.h"
 
 #include <bit>
 #include <cstddef>

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <span>
 
-#include "codec/count_code.h"
-#include "codec/rank_set.h"
-#include "codec/suffix_index.h"
+#include "encoder/count_writer.h"
+#include "encoder/rank_set.h"
+#include "encoder/suffix_index.h"
 
 namespace codec {
 

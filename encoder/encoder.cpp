@@ -1,10 +1,10 @@
-#include "codec/encoder.h"
+#include "encoder/encoder.h"
 
 #include <stdexcept>
 
-#include "codec/nibble_string.h"
-#include "codec/optimal_parse.h"
-#include "codec/stream_writer.h"
+#include "encoder/nibble_string.h"
+#include "encoder/optimal_parse.h"
+#include "encoder/stream_writer.h"
 
 namespace codec {
 

@@ -1,4 +1,4 @@
-#include "codec/count_code.h"
+#include "encoder/count_writer.h"
 
 namespace codec {
 

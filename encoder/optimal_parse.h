@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "codec/token.h"
+#include "encoder/token.h"
 
 namespace codec {
 

@@ -33,7 +33,7 @@ struct corpus_input {
 corpus_input compressed(const std::string& file_name)
 {
     bytes original = bench::corpus_file(file_name);
-    bytes stream = codec::encode(original);
+    bytes stream = encoder::encode(original);
     return {std::move(original), std::move(stream)};
 }
 
@@ -86,7 +86,7 @@ void reference_decoder(benchmark::State& state, const std::string& name, const s
 {
     const corpus_input input = compressed(file_name);
     reference_seconds()[name] = measure(
-        state, input, [&input] { return codec::to_bytes(reference::decode(input.stream).nibbles); },
+        state, input, [&input] { return encoder::to_bytes(reference::decode(input.stream).nibbles); },
         [](bytes output) { return output; });
 }
 

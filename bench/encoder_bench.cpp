@@ -20,7 +20,7 @@ void encode_file(benchmark::State& state, const std::string& name)
     }
     std::size_t stream_size = 0;
     for (auto _ : state) {
-        const std::vector<std::uint8_t> stream = codec::encode(input);
+        const std::vector<std::uint8_t> stream = encoder::encode(input);
         stream_size = stream.size();
         benchmark::DoNotOptimize(stream.data());
     }

@@ -48,12 +48,12 @@ std::FILE* open_input(const char* in_path, const char* out_path)
 // All of IN, or a refusal: one byte past the limit is enough to tell.
 std::vector<std::uint8_t> read_input(std::FILE* in_file)
 {
-    std::vector<std::uint8_t> input(codec::ENCODE_LIMIT + 1);
+    std::vector<std::uint8_t> input(encoder::ENCODE_LIMIT + 1);
     const std::size_t n = std::fread(input.data(), 1, input.size(), in_file);
     if (std::ferror(in_file) != 0) {
         fail("Can't read in\n");
     }
-    if (n > codec::ENCODE_LIMIT) {
+    if (n > encoder::ENCODE_LIMIT) {
         fail("Input too large: nibenc compresses at most 65536 bytes\n");
     }
     input.resize(n);
@@ -77,6 +77,6 @@ int main(int argc, char* argv[])
         print_usage();
     }
     std::FILE* in_file = open_input(argv[1], argv[2]);
-    write_output(in_file, argv[2], codec::encode(read_input(in_file)));
+    write_output(in_file, argv[2], encoder::encode(read_input(in_file)));
     return EXIT_SUCCESS;
 }

@@ -1,11 +1,11 @@
 #include "encoder/count_writer.h"
 
-namespace codec {
+namespace encoder {
 
-void append_count(std::vector<std::uint8_t>& nibbles, count_code code, std::uint32_t value, std::uint8_t tag)
+void append_count(std::vector<std::uint8_t>& nibbles, codec::count_code code, std::uint32_t value, std::uint8_t tag)
 {
-    const unsigned k = class_of(code, value);
-    const std::uint32_t bits = value - class_first(code, k);
+    const unsigned k = codec::class_of(code, value);
+    const std::uint32_t bits = value - codec::class_first(code, k);
     // The first group holds the top `width` of the code's width + 3k bits.
     const std::uint32_t first_group = bits >> (3 * k);
     nibbles.push_back(static_cast<std::uint8_t>(tag | (first_group << 1) | (k > 0 ? 1U : 0U)));
@@ -15,4 +15,4 @@ void append_count(std::vector<std::uint8_t>& nibbles, count_code code, std::uint
     }
 }
 
-}  // namespace codec
+}  // namespace encoder

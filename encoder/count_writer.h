@@ -5,16 +5,20 @@
 #include <vector>
 
 #include "codec/count_code.h"
+#include "encoder/encoder.h"
 
-namespace codec {
+namespace encoder {
 
 // Classes a caller may need: class 5 of every code reaches past the
 // largest number an encodable input can produce (2 * ENCODE_LIMIT nibbles).
 inline constexpr unsigned CODE_CLASSES = 6;
+static_assert(codec::class_last(codec::literal_count_code, CODE_CLASSES - 1) >= 2 * ENCODE_LIMIT &&
+              codec::class_last(codec::match_length_code, CODE_CLASSES - 1) >= 2 * ENCODE_LIMIT &&
+              codec::class_last(codec::match_distance_code, CODE_CLASSES - 1) >= 2 * ENCODE_LIMIT);
 
 // Appends the code of `value` to `nibbles`. The first nibble is
 // `tag | (first group << 1) | flag`, so `tag` is the token kind's bit 3 in a
 // token nibble and 0 in a distance nibble.
-void append_count(std::vector<std::uint8_t>& nibbles, count_code code, std::uint32_t value, std::uint8_t tag);
+void append_count(std::vector<std::uint8_t>& nibbles, codec::count_code code, std::uint32_t value, std::uint8_t tag);
 
-}  // namespace codec
+}  // namespace encoder

@@ -6,7 +6,7 @@
 #include "encoder/optimal_parse.h"
 #include "encoder/stream_writer.h"
 
-namespace codec {
+namespace encoder {
 
 std::vector<std::uint8_t> encode_nibbles(std::span<const std::uint8_t> nibbles)
 {
@@ -24,4 +24,4 @@ std::vector<std::uint8_t> encode(std::span<const std::uint8_t> input)
     return to_bytes(encode_nibbles(to_nibbles(input)));
 }
 
-}  // namespace codec
+}  // namespace encoder

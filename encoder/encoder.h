@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace codec {
+namespace encoder {
 
 // The most bytes one input may hold: what the decoder's output room holds.
 inline constexpr std::size_t ENCODE_LIMIT = 65536;
@@ -23,4 +23,4 @@ std::vector<std::uint8_t> encode(std::span<const std::uint8_t> input);
 // is the stream unpacked.
 std::vector<std::uint8_t> encode_nibbles(std::span<const std::uint8_t> nibbles);
 
-}  // namespace codec
+}  // namespace encoder

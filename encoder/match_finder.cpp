@@ -2,17 +2,17 @@
 
 #include <cstddef>
 
-namespace codec {
+namespace encoder {
 namespace {
 
 std::int32_t distance_first(unsigned d)
 {
-    return static_cast<std::int32_t>(class_first(match_distance_code, d));
+    return static_cast<std::int32_t>(codec::class_first(codec::match_distance_code, d));
 }
 
 std::int32_t distance_last(unsigned d)
 {
-    return static_cast<std::int32_t>(class_last(match_distance_code, d));
+    return static_cast<std::int32_t>(codec::class_last(codec::match_distance_code, d));
 }
 
 // Lets the position at distance `first` into the window of class d, and
@@ -72,4 +72,4 @@ class_matches next_matches(match_finder& finder)
     return matches;
 }
 
-}  // namespace codec
+}  // namespace encoder

@@ -13,7 +13,7 @@
 #include "encoder/rank_set.h"
 #include "encoder/suffix_index.h"
 
-namespace codec {
+namespace encoder {
 
 struct class_match {
     std::int32_t length = 0;    // 0 when the class has no match at the position
@@ -39,4 +39,4 @@ match_finder make_match_finder(std::span<const std::uint8_t> nibbles);
 // then moves on by one. Called once for each position, in increasing order.
 class_matches next_matches(match_finder& finder);
 
-}  // namespace codec
+}  // namespace encoder

@@ -1,6 +1,6 @@
 #include "encoder/nibble_string.h"
 
-namespace codec {
+namespace encoder {
 
 std::vector<std::uint8_t> to_nibbles(std::span<const std::uint8_t> bytes)
 {
@@ -22,4 +22,4 @@ std::vector<std::uint8_t> to_bytes(std::span<const std::uint8_t> nibbles)
     return bytes;
 }
 
-}  // namespace codec
+}  // namespace encoder

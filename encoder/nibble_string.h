@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace codec {
+namespace encoder {
 
 // Two nibbles for each byte, the high one first.
 std::vector<std::uint8_t> to_nibbles(std::span<const std::uint8_t> bytes);
@@ -16,4 +16,4 @@ std::vector<std::uint8_t> to_nibbles(std::span<const std::uint8_t> bytes);
 // gets a low nibble of 0.
 std::vector<std::uint8_t> to_bytes(std::span<const std::uint8_t> nibbles);
 
-}  // namespace codec
+}  // namespace encoder

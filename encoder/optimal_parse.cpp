@@ -38,7 +38,7 @@
 #include "encoder/count_writer.h"
 #include "encoder/match_finder.h"
 
-namespace codec {
+namespace encoder {
 namespace {
 
 // A path's weight in one integer: its nibbles above its token count, so
@@ -79,8 +79,9 @@ std::array<literal_window, CODE_CLASSES> make_literal_windows(std::size_t n)
     std::array<literal_window, CODE_CLASSES> windows;
     for (unsigned k = 0; k < CODE_CLASSES; ++k) {
         // A literal count of 0 would code as the end marker.
-        windows[k].first_count = static_cast<std::int32_t>(std::max(1U, class_first(literal_count_code, k)));
-        windows[k].last_count = static_cast<std::int32_t>(class_last(literal_count_code, k));
+        windows[k].first_count =
+            static_cast<std::int32_t>(std::max(1U, codec::class_first(codec::literal_count_code, k)));
+        windows[k].last_count = static_cast<std::int32_t>(codec::class_last(codec::literal_count_code, k));
         windows[k].header = static_cast<std::int32_t>(1 + k);
         windows[k].starts.reserve(n + 1);
     }
@@ -129,12 +130,12 @@ void push_back_references(std::vector<step>& steps, std::int32_t i, const class_
         }
         reach = match.length;
         for (unsigned l = 0; l < CODE_CLASSES; ++l) {
-            const auto first = static_cast<std::int32_t>(class_first(match_length_code, l));
+            const auto first = static_cast<std::int32_t>(codec::class_first(codec::match_length_code, l));
             if (first > match.length) {
                 break;
             }
             const std::int32_t length =
-                std::min(static_cast<std::int32_t>(class_last(match_length_code, l)), match.length);
+                std::min(static_cast<std::int32_t>(codec::class_last(codec::match_length_code, l)), match.length);
             const weight through = steps[at(i)].best + token_weight(std::int64_t{l} + 1 + d + 1);
             step& target = steps[at(i + length)];
             if (through < target.best) {
@@ -175,4 +176,4 @@ std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles)
     return trace_back(steps);
 }
 
-}  // namespace codec
+}  // namespace encoder

@@ -8,9 +8,9 @@
 
 #include "encoder/token.h"
 
-namespace codec {
+namespace encoder {
 
 // The tokens in order. `nibbles` holds at most 2 * ENCODE_LIMIT nibbles.
 std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles);
 
-}  // namespace codec
+}  // namespace encoder

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstddef>
 
-namespace codec {
+namespace encoder {
 namespace {
 
 constexpr std::uint64_t bit(std::size_t b)
@@ -105,4 +105,4 @@ std::int32_t member_below(const rank_set& set, std::int32_t value)
     return nearest_member(set, value, bits_below, highest_bit);
 }
 
-}  // namespace codec
+}  // namespace encoder

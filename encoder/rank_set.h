@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace codec {
+namespace encoder {
 
 struct rank_set {
     std::vector<std::vector<std::uint64_t>> levels;  // levels[0] holds one bit per value
@@ -22,4 +22,4 @@ std::int32_t member_below(const rank_set& set, std::int32_t value);
 // The smallest member above `value`, or -1.
 std::int32_t member_above(const rank_set& set, std::int32_t value);
 
-}  // namespace codec
+}  // namespace encoder

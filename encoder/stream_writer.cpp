@@ -4,7 +4,7 @@
 
 #include "encoder/count_writer.h"
 
-namespace codec {
+namespace encoder {
 namespace {
 
 constexpr std::uint8_t LITERAL_RUN = 0;
@@ -24,16 +24,16 @@ std::vector<std::uint8_t> write_stream(std::span<const token> tokens, std::span<
     stream.reserve(input.size() + input.size() / 2 + 2);
     for (const token& t : tokens) {
         if (t.distance == 0) {
-            append_count(stream, literal_count_code, number(t.length), LITERAL_RUN);
+            append_count(stream, codec::literal_count_code, number(t.length), LITERAL_RUN);
             const auto literals = input.subspan(static_cast<std::size_t>(t.start), static_cast<std::size_t>(t.length));
             stream.insert(stream.end(), literals.begin(), literals.end());
         } else {
-            append_count(stream, match_length_code, number(t.length), BACK_REFERENCE);
-            append_count(stream, match_distance_code, number(t.distance), 0);
+            append_count(stream, codec::match_length_code, number(t.length), BACK_REFERENCE);
+            append_count(stream, codec::match_distance_code, number(t.distance), 0);
         }
     }
     stream.push_back(END_MARKER);
     return stream;
 }
 
-}  // namespace codec
+}  // namespace encoder

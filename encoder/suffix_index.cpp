@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstddef>
 
-namespace codec {
+namespace encoder {
 namespace {
 
 using positions = std::vector<std::int32_t>;
@@ -132,4 +132,4 @@ std::int32_t common_prefix(const suffix_index& index, std::int32_t a, std::int32
     return std::min(level[first], level[last + 1 - (std::size_t{1} << l)]);
 }
 
-}  // namespace codec
+}  // namespace encoder

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace codec {
+namespace encoder {
 
 struct suffix_index {
     // suffix_at[r]: the start of the suffix of sort rank r. A suffix that is
@@ -25,4 +25,4 @@ suffix_index build_suffix_index(std::span<const std::uint8_t> nibbles);
 // The length of the prefix shared by the suffixes of ranks a and b, a != b.
 std::int32_t common_prefix(const suffix_index& index, std::int32_t a, std::int32_t b);
 
-}  // namespace codec
+}  // namespace encoder

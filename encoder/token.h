@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace codec {
+namespace encoder {
 
 struct token {
     std::int32_t start;     // the first input nibble the token produces
@@ -12,4 +12,4 @@ struct token {
     std::int32_t distance;  // 0 for a literal run, else the match distance
 };
 
-}  // namespace codec
+}  // namespace encoder

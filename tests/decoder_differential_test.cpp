@@ -65,7 +65,7 @@ public:
         } else {
             nibbles.push_back(0);
         }
-        return codec::to_bytes(nibbles);
+        return encoder::to_bytes(nibbles);
     }
 
 private:
@@ -78,7 +78,7 @@ private:
 
     void append_literals(bytes& nibbles, std::uint32_t count)
     {
-        codec::append_count(nibbles, codec::literal_count_code, count, 0);
+        encoder::append_count(nibbles, codec::literal_count_code, count, 0);
         for (std::uint32_t i = 0; i < count; ++i) {
             nibbles.push_back(static_cast<std::uint8_t>(pick(0, 15)));
         }
@@ -86,8 +86,8 @@ private:
 
     static void append_back_reference(bytes& nibbles, std::uint32_t length, std::uint32_t distance)
     {
-        codec::append_count(nibbles, codec::match_length_code, length, 8);
-        codec::append_count(nibbles, codec::match_distance_code, distance, 0);
+        encoder::append_count(nibbles, codec::match_length_code, length, 8);
+        encoder::append_count(nibbles, codec::match_distance_code, distance, 0);
     }
 
     std::mt19937 random_;

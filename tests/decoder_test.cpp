@@ -49,7 +49,7 @@ TEST_P(DecodesStream, AlikeInTheReferenceDecoder)
 {
     const auto [status, nibbles] = reference::decode(from_hex(GetParam().input));
     ASSERT_EQ(status, decode_status::ok);
-    EXPECT_EQ(to_hex(codec::to_bytes(nibbles)), GetParam().output);
+    EXPECT_EQ(to_hex(encoder::to_bytes(nibbles)), GetParam().output);
 }
 
 // Counts in the count code with k continuation nibbles, k = 0, 1, 2, and

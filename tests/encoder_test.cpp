@@ -44,7 +44,7 @@ class AppendsCount : public ::testing::TestWithParam<code_case> {};
 TEST_P(AppendsCount, AsTheDecoderReadsIt)
 {
     bytes nibbles;
-    codec::append_count(nibbles, GetParam().code, GetParam().value, GetParam().tag);
+    encoder::append_count(nibbles, GetParam().code, GetParam().value, GetParam().tag);
     EXPECT_EQ(hex_digits(nibbles), GetParam().nibbles);
 }
 
@@ -80,16 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
 void expect_smallest_stream(const bytes& nibbles)
 {
     SCOPED_TRACE("input " + hex_digits(nibbles));
-    const bytes stream = codec::encode_nibbles(nibbles);
+    const bytes stream = encoder::encode_nibbles(nibbles);
     // A literal run after the stream shows whether decoding stops at its end.
     bytes followed = stream;
     followed.insert(followed.end(), {2, 5});
-    const auto [status, decoded] = reference::decode(codec::to_bytes(followed));
+    const auto [status, decoded] = reference::decode(encoder::to_bytes(followed));
     ASSERT_EQ(status, codec::decode_status::ok);
     EXPECT_EQ(hex_digits(decoded), hex_digits(nibbles));
 
     const reference::stream_size smallest = reference::smallest_stream(nibbles);
-    const auto tokens = static_cast<std::int64_t>(codec::optimal_parse(nibbles).size()) + 1;
+    const auto tokens = static_cast<std::int64_t>(encoder::optimal_parse(nibbles).size()) + 1;
     EXPECT_EQ((reference::stream_size{static_cast<std::int64_t>(stream.size()), tokens}), smallest);
 }
 
@@ -191,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Encoder, PacksTheStreamHighNibbleFirstWithEndMarker)
 {
-    EXPECT_EQ(testing_support::to_hex(codec::encode(testing_support::from_hex("AB AB AB"))), "4A BE 20");
-    EXPECT_EQ(testing_support::to_hex(codec::encode({})), "00");
+    EXPECT_EQ(testing_support::to_hex(encoder::encode(testing_support::from_hex("AB AB AB"))), "4A BE 20");
+    EXPECT_EQ(testing_support::to_hex(encoder::encode({})), "00");
 }
 
 // The largest inputs, through the program's own decoder: a run as long as
@@ -202,18 +202,18 @@ TEST(Encoder, RoundTripsInputsOfTheLargestSize)
     std::mt19937 random(7);
     bytes text;
     const std::string words[] = {"nibble ", "stream ", "token ", "literal ", "distance ", "\n"};
-    while (text.size() < codec::ENCODE_LIMIT) {
+    while (text.size() < encoder::ENCODE_LIMIT) {
         for (const char c : words[random() % 6]) {
             text.push_back(static_cast<std::uint8_t>(c));
         }
     }
-    text.resize(codec::ENCODE_LIMIT);
-    bytes noise(codec::ENCODE_LIMIT);
+    text.resize(encoder::ENCODE_LIMIT);
+    bytes noise(encoder::ENCODE_LIMIT);
     for (std::uint8_t& b : noise) {
         b = static_cast<std::uint8_t>(random());
     }
-    for (const bytes& input : {bytes(codec::ENCODE_LIMIT, 0x77), noise, text}) {
-        const auto [status, output] = testing_support::decode_bytes(codec::encode(input));
+    for (const bytes& input : {bytes(encoder::ENCODE_LIMIT, 0x77), noise, text}) {
+        const auto [status, output] = testing_support::decode_bytes(encoder::encode(input));
         ASSERT_EQ(status, codec::decode_status::ok);
         EXPECT_TRUE(output == input);
     }
@@ -221,7 +221,7 @@ TEST(Encoder, RoundTripsInputsOfTheLargestSize)
 
 TEST(Encoder, RefusesInputOverTheLimit)
 {
-    EXPECT_THROW(codec::encode(bytes(codec::ENCODE_LIMIT + 1)), std::length_error);
+    EXPECT_THROW(encoder::encode(bytes(encoder::ENCODE_LIMIT + 1)), std::length_error);
 }
 
 }  // namespace

@@ -48,37 +48,37 @@ std::int32_t brute_common_prefix(const nibbles_t& s, std::size_t i, std::size_t 
 TEST(RankSet, FindsTheNearestMembersLikeAnOrderedSet)
 {
     constexpr std::int32_t size = 131072;
-    codec::rank_set set = codec::make_rank_set(size);
+    encoder::rank_set set = encoder::make_rank_set(size);
     std::set<std::int32_t> expected;
     std::mt19937 random(3);
     for (int round = 0; round < 200000; ++round) {
         // Mostly near one spot, sometimes anywhere: runs of members and wide gaps.
         const auto value = static_cast<std::int32_t>(round % 2 == 0 ? random() % size : 70000 + random() % 300);
         if (random() % 3 == 0 && expected.contains(value)) {
-            codec::erase(set, value);
+            encoder::erase(set, value);
             expected.erase(value);
         } else if (!expected.contains(value)) {
-            codec::insert(set, value);
+            encoder::insert(set, value);
             expected.insert(value);
         }
         const auto above = expected.upper_bound(value);
         const auto below = expected.lower_bound(value);
-        ASSERT_EQ(codec::member_above(set, value), above == expected.end() ? -1 : *above) << value;
-        ASSERT_EQ(codec::member_below(set, value), below == expected.begin() ? -1 : *std::prev(below)) << value;
+        ASSERT_EQ(encoder::member_above(set, value), above == expected.end() ? -1 : *above) << value;
+        ASSERT_EQ(encoder::member_below(set, value), below == expected.begin() ? -1 : *std::prev(below)) << value;
     }
 }
 
 TEST(RankSet, EmptyAndEdgeValues)
 {
-    codec::rank_set set = codec::make_rank_set(4096);
-    EXPECT_EQ(codec::member_above(set, 0), -1);
-    EXPECT_EQ(codec::member_below(set, 4095), -1);
-    codec::insert(set, 0);
-    codec::insert(set, 4095);
-    EXPECT_EQ(codec::member_above(set, 0), 4095);
-    EXPECT_EQ(codec::member_below(set, 4095), 0);
-    EXPECT_EQ(codec::member_above(set, 4095), -1);
-    EXPECT_EQ(codec::member_below(set, 0), -1);
+    encoder::rank_set set = encoder::make_rank_set(4096);
+    EXPECT_EQ(encoder::member_above(set, 0), -1);
+    EXPECT_EQ(encoder::member_below(set, 4095), -1);
+    encoder::insert(set, 0);
+    encoder::insert(set, 4095);
+    EXPECT_EQ(encoder::member_above(set, 0), 4095);
+    EXPECT_EQ(encoder::member_below(set, 4095), 0);
+    EXPECT_EQ(encoder::member_above(set, 4095), -1);
+    EXPECT_EQ(encoder::member_below(set, 0), -1);
 }
 
 // The largest input: suffixes in strictly increasing order, and shared
@@ -86,7 +86,7 @@ TEST(RankSet, EmptyAndEdgeValues)
 TEST(SuffixIndex, SortsSuffixesAndMeasuresSharedPrefixes)
 {
     const nibbles_t s = mixed_nibbles(131072, 5);
-    const codec::suffix_index index = codec::build_suffix_index(s);
+    const encoder::suffix_index index = encoder::build_suffix_index(s);
     const auto at = [](std::int32_t i) { return static_cast<std::size_t>(i); };
     for (std::size_t r = 1; r < s.size(); ++r) {
         const std::size_t a = at(index.suffix_at[r - 1]);
@@ -104,7 +104,7 @@ TEST(SuffixIndex, SortsSuffixesAndMeasuresSharedPrefixes)
         if (a == b) {
             continue;
         }
-        ASSERT_EQ(codec::common_prefix(index, static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)),
+        ASSERT_EQ(encoder::common_prefix(index, static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)),
                   brute_common_prefix(s, at(index.suffix_at[a]), at(index.suffix_at[b])));
     }
 }
@@ -114,10 +114,10 @@ TEST(SuffixIndex, SortsSuffixesAndMeasuresSharedPrefixes)
 TEST(MatchFinder, FindsTheLongestMatchOfEveryDistanceClass)
 {
     const nibbles_t s = mixed_nibbles(6000, 9);
-    codec::match_finder finder = codec::make_match_finder(s);
+    encoder::match_finder finder = encoder::make_match_finder(s);
     for (std::size_t i = 0; i < s.size(); ++i) {
-        const codec::class_matches found = codec::next_matches(finder);
-        for (unsigned d = 0; d < codec::CODE_CLASSES; ++d) {
+        const encoder::class_matches found = encoder::next_matches(finder);
+        for (unsigned d = 0; d < encoder::CODE_CLASSES; ++d) {
             std::int32_t longest = 0;
             const std::uint32_t first = codec::class_first(codec::match_distance_code, d);
             const std::uint32_t last = codec::class_last(codec::match_distance_code, d);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::int32_t m = codec::pack_nibbles();
     require(m == (codec::out_len + 1) / 2, "the output packs to (out_len + 1) / 2 bytes");
-    const testing_support::bytes packed = codec::to_bytes(expected.nibbles);
+    const testing_support::bytes packed = encoder::to_bytes(expected.nibbles);
     require(std::equal(packed.begin(), packed.end(), codec::out_buf),
             "the packed bytes agree with the reference decoder's nibbles packed");
     return 0;

@@ -28,8 +28,8 @@ bool decodes_to(const std::vector<std::uint8_t>& stream, std::span<const std::ui
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::span<const std::uint8_t> input(data, std::min(size, codec::ENCODE_LIMIT));
-    std::vector<std::uint8_t> stream = codec::encode(input);
+    const std::span<const std::uint8_t> input(data, std::min(size, encoder::ENCODE_LIMIT));
+    std::vector<std::uint8_t> stream = encoder::encode(input);
     require(decodes_to(stream, input), "the stream decodes to the input");
     stream.push_back(0x21);  // a literal run of one nibble
     require(decodes_to(stream, input), "the stream ends at its own end marker");

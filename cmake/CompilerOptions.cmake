@@ -2,11 +2,20 @@
 # builds with. Link it PRIVATE into each target.
 add_library(nibdec_options INTERFACE)
 
-target_compile_options(nibdec_options INTERFACE
-  -Wall -Wextra -Wpedantic
-  -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast -Wcast-qual
-  -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
-  -Wnon-virtual-dtor -Woverloaded-virtual)
+# Each warning only where the compiler knows it: an unknown one is an error
+# to GCC and a warning of its own to clang.
+include(CheckCXXCompilerFlag)
+foreach(warning IN ITEMS
+    -Wall -Wextra -Wpedantic
+    -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast -Wcast-qual
+    -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
+    -Wnon-virtual-dtor -Woverloaded-virtual)
+  string(MAKE_C_IDENTIFIER "CXX_KNOWS${warning}" known)
+  check_cxx_compiler_flag(${warning} ${known})
+  if(${known})
+    target_compile_options(nibdec_options INTERFACE ${warning})
+  endif()
+endforeach()
 
 if(NIBDEC_WERROR)
   target_compile_options(nibdec_options INTERFACE -Werror)
@@ -19,9 +28,6 @@ endif()
 if(NIBDEC_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "NIBDEC_FUZZ needs clang (libFuzzer): configure with the fuzz preset")
-  endif()
-  if(NOT NIBDEC_BUILD_TESTS)
-    message(FATAL_ERROR "NIBDEC_FUZZ needs NIBDEC_BUILD_TESTS: the fuzz targets are part of the test tree")
   endif()
   if(NOT NIBDEC_SANITIZE)
     set(NIBDEC_SANITIZE address,undefined)

@@ -19,5 +19,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # ctest runs the cross-built programs in a 32-bit wine prefix of the build's
 # own, made when the build is configured (see cmake/WinePrefix.cmake).
-set(NIBDEC_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix" CACHE PATH "32-bit wine prefix that runs the tests")
+set(NIBDEC_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
 set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${NIBDEC_WINE_PREFIX} WINEARCH=win32 WINEDEBUG=-all wine)

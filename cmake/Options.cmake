@@ -1,0 +1,35 @@
+# Every option of the build. Subdirectories read these; none declares one.
+
+# The tests need GoogleTest and Python 3. They are built by default only for
+# a top-level build that asks for tests with BUILD_TESTING, as the presets do,
+# so that a plain configure and build, or a project that adds this one as a
+# subdirectory, needs neither.
+if(PROJECT_IS_TOP_LEVEL AND BUILD_TESTING)
+  set(nibdec_tests_default ON)
+else()
+  set(nibdec_tests_default OFF)
+endif()
+option(NIBDEC_BUILD_TESTS "Build the unit and command-line tests (needs GoogleTest and Python 3)" ${nibdec_tests_default})
+option(NIBDEC_BUILD_BENCHMARKS "Build the benchmarks (needs Google Benchmark)" OFF)
+option(NIBDEC_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+option(NIBDEC_WERROR "Treat compiler warnings as errors" OFF)
+option(NIBDEC_X86_EXTENSIONS "On x86-64, let the codec use BMI2 and AVX2 where the processor has them" ON)
+set(NIBDEC_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
+
+# A run of nibdec is short enough that start-up is a large part of it: a
+# static executable skips the dynamic loader, its search for libraries and
+# their relocations. Sanitizer runtimes need the dynamic loader, so a build
+# with NIBDEC_SANITIZE links dynamically whatever this says, and valgrind
+# needs a dynamic C library, whose allocator it replaces and whose start-up
+# it knows (the valgrind preset turns this off).
+option(NIBDEC_STATIC "Link nibdec statically" ON)
+
+# Cross builds find no GoogleTest package for their target: they build it
+# from the sources Debian ships (googletest), as a -m32 build can too.
+option(NIBDEC_GTEST_FROM_SOURCE "Build GoogleTest from NIBDEC_GTEST_SOURCE instead of using the installed package"
+       ${CMAKE_CROSSCOMPILING})
+set(NIBDEC_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources, for NIBDEC_GTEST_FROM_SOURCE")
+
+if(NIBDEC_FUZZ AND NOT NIBDEC_BUILD_TESTS)
+  message(FATAL_ERROR "NIBDEC_FUZZ needs NIBDEC_BUILD_TESTS: the fuzz targets are part of the test tree")
+endif()

@@ -1,5 +1,7 @@
-// Decoding speed on the corpus of bench/corpus/: each file is compressed
-// once at set-up, then decoded over and over, by nibdec's decoder (split,
+// Decoding speed on the corpus of bench/corpus/, on two streams of each
+// file: nibenc's, made at set-up, and the greedy encoder's
+// (bench/greedy_encode.py, made by the build), which has many more tokens.
+// Each is decoded over and over, by nibdec's decoder (split,
 // decode and pack through the process-wide buffers, as one run of the
 // program does after its read) and by the one-nibble-at-a-time reference
 // decoder (decode, then pack). Both report bytes of output per second; the
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/corpus_file.h"
@@ -37,6 +40,14 @@ corpus_input compressed(const std::string& file_name)
     return {std::move(original), std::move(stream)};
 }
 
+corpus_input compressed_greedily(const std::string& file_name)
+{
+    bytes stream = bench::file_bytes(std::string(NIBDEC_GREEDY_DIR) + "/" + file_name + ".nib");
+    return {stream.empty() ? bytes() : bench::corpus_file(file_name), std::move(stream)};
+}
+
+using compressor = corpus_input (*)(const std::string& file_name);
+
 // Seconds per decode of the reference, by input name, for the ratio.
 std::map<std::string, double>& reference_seconds()
 {
@@ -51,7 +62,7 @@ template <class Decode, class Output>
 double measure(benchmark::State& state, const corpus_input& input, Decode decode_once, Output output_of)
 {
     if (input.original.empty()) {
-        state.SkipWithError("missing corpus file");
+        state.SkipWithError("missing corpus file or greedy stream");
         return 0;
     }
     if (output_of(decode_once()) != input.original) {
@@ -82,17 +93,18 @@ std::int32_t nibdec_decode(const bytes& stream)
     return codec::pack_nibbles();
 }
 
-void reference_decoder(benchmark::State& state, const std::string& name, const std::string& file_name)
+void reference_decoder(benchmark::State& state, const std::string& name, const std::string& file_name,
+                       compressor compress)
 {
-    const corpus_input input = compressed(file_name);
+    const corpus_input input = compress(file_name);
     reference_seconds()[name] = measure(
         state, input, [&input] { return encoder::to_bytes(reference::decode(input.stream).nibbles); },
         [](bytes output) { return output; });
 }
 
-void decoder(benchmark::State& state, const std::string& name, const std::string& file_name)
+void decoder(benchmark::State& state, const std::string& name, const std::string& file_name, compressor compress)
 {
-    const corpus_input input = compressed(file_name);
+    const corpus_input input = compress(file_name);
     codec::reset_buffers();
     const double seconds = measure(
         state, input, [&input] { return nibdec_decode(input.stream); },
@@ -118,13 +130,16 @@ constexpr corpus_entry corpus[] = {
 int main(int argc, char** argv)
 {
     // Each input's reference run comes first, so that its decoder run can report the ratio.
-    for (const corpus_entry& entry : corpus) {
-        const std::string name = entry.name;
-        const std::string file_name = entry.file_name;
-        benchmark::RegisterBenchmark(("reference/" + name).c_str(), reference_decoder, name, file_name)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("decoder/" + name).c_str(), decoder, name, file_name)
-            ->Unit(benchmark::kMicrosecond);
+    const std::pair<const char*, compressor> kinds[] = {{"", compressed}, {".greedy", compressed_greedily}};
+    for (const auto& [suffix, compress] : kinds) {
+        for (const corpus_entry& entry : corpus) {
+            const std::string name = entry.name + std::string(suffix);
+            const std::string file_name = entry.file_name;
+            benchmark::RegisterBenchmark(("reference/" + name).c_str(), reference_decoder, name, file_name, compress)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("decoder/" + name).c_str(), decoder, name, file_name, compress)
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -1,9 +1,12 @@
-// The word-at-a-time reading of count codes against the nibble-by-nibble
+// The count code's classes against the format's own numbers; the
+// word-at-a-time reading of count codes against the nibble-by-nibble
 // reading, on random words: where each code ends, and the number it holds
 // for every code a word can hold, in each of the three codes; and the
 // groups gathered by pext against those gathered by shifts.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 
@@ -13,6 +16,14 @@
 namespace {
 
 using codec::count_code;
+using class_firsts = std::array<std::uint32_t, 8>;
+
+// The smallest number of each class, k = 0 to 7 continuation nibbles, from
+// the format: each class holds 2^w * 8^k numbers, and starts where the one
+// before it ends.
+constexpr class_firsts LITERAL_COUNT_FIRSTS = {0, 4, 36, 292, 2340, 18724, 149796, 1198372};
+constexpr class_firsts MATCH_LENGTH_FIRSTS = {1, 5, 37, 293, 2341, 18725, 149797, 1198373};
+constexpr class_firsts MATCH_DISTANCE_FIRSTS = {1, 9, 73, 585, 4681, 37449, 299593, 2396745};
 
 std::uint8_t nibble_of(std::uint64_t word, std::int32_t j)
 {
@@ -21,13 +32,23 @@ std::uint8_t nibble_of(std::uint64_t word, std::int32_t j)
 
 // The number of the code from nibble `first` to nibble `last`, read as the
 // format describes it, one nibble after the other.
-std::uint32_t read_slowly(std::uint64_t word, count_code code, std::int32_t first, std::int32_t last)
+std::uint32_t read_slowly(std::uint64_t word, count_code code, const class_firsts& firsts, std::int32_t first,
+                          std::int32_t last)
 {
     std::uint32_t value = (nibble_of(word, first) >> 1) & ((1U << code.width) - 1);
     for (std::int32_t j = first + 1; j <= last; ++j) {
         value = value * 8 + (nibble_of(word, j) >> 1);
     }
-    return value + codec::class_first(code, static_cast<unsigned>(last - first));
+    return value + firsts[static_cast<std::size_t>(last - first)];
+}
+
+TEST(CountCode, ClassesStartWhereTheFormatSays)
+{
+    for (unsigned k = 0; k < 8; ++k) {
+        EXPECT_EQ(codec::class_first(codec::literal_count_code, k), LITERAL_COUNT_FIRSTS[k]) << "class " << k;
+        EXPECT_EQ(codec::class_first(codec::match_length_code, k), MATCH_LENGTH_FIRSTS[k]) << "class " << k;
+        EXPECT_EQ(codec::class_first(codec::match_distance_code, k), MATCH_DISTANCE_FIRSTS[k]) << "class " << k;
+    }
 }
 
 // Eight random nibbles, one a byte, as the decoder loads them from in_buf.
@@ -37,13 +58,13 @@ std::uint64_t random_word(std::mt19937_64& random)
 }
 
 template <count_code code>
-void check_every_code_of(std::uint64_t word)
+void check_every_code_of(std::uint64_t word, const class_firsts& firsts)
 {
     const std::uint32_t groups = codec::word_groups(word);
     for (std::int32_t first = 0; first < codec::WORD_NIBBLES; ++first) {
         for (std::int32_t last = first; last < codec::WORD_NIBBLES; ++last) {
             ASSERT_EQ(static_cast<std::uint32_t>(codec::word_count<code>(groups, first, last)),
-                      read_slowly(word, code, first, last))
+                      read_slowly(word, code, firsts, first, last))
                 << std::hex << "word " << word << std::dec << ", nibbles " << first << " to " << last;
         }
     }
@@ -54,11 +75,11 @@ TEST(CodeWord, ReadsEveryCodeAsTheNibblesDo)
     std::mt19937_64 random(12);
     for (int i = 0; i < 2000; ++i) {
         const std::uint64_t word = random_word(random);
-        check_every_code_of<codec::literal_count_code>(word);
-        check_every_code_of<codec::match_length_code>(word);
-        check_every_code_of<codec::match_distance_code>(word);
+        check_every_code_of<codec::literal_count_code>(word, LITERAL_COUNT_FIRSTS);
+        check_every_code_of<codec::match_length_code>(word, MATCH_LENGTH_FIRSTS);
+        check_every_code_of<codec::match_distance_code>(word, MATCH_DISTANCE_FIRSTS);
         // The token kind's bit above a first group of two bits is not part of the number.
-        check_every_code_of<codec::literal_count_code>(word | 0x08);
+        check_every_code_of<codec::literal_count_code>(word | 0x08, LITERAL_COUNT_FIRSTS);
     }
 }
 

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "reference/reference_decoder.h"
+#include "tests/case_name.h"
 #include "tests/codec_run.h"
 
 namespace {
 
 using codec::decode_status;
 using testing_support::bytes;
+using testing_support::case_name;
 using testing_support::decode_bytes;
 using testing_support::from_hex;
 using testing_support::to_hex;
@@ -26,12 +28,6 @@ struct stream_case {
 void PrintTo(const stream_case& c, std::ostream* os)
 {
     *os << c.name;
-}
-
-template <class Case>
-std::string case_name(const ::testing::TestParamInfo<Case>& test)
-{
-    return test.param.name;
 }
 
 class DecodesStream : public ::testing::TestWithParam<stream_case> {};

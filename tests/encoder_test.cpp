@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "encoder/count_writer.h"
 #include "encoder/nibble_string.h"
 #include "encoder/optimal_parse.h"
 #include "reference/reference_decoder.h"
+#include "tests/case_name.h"
 #include "tests/codec_run.h"
 #include "tests/exhaustive_parse.h"
 
@@ -71,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       code_case{"distance_73", codec::match_distance_code, 73, 0, "110"},
                       code_case{"distance_584", codec::match_distance_code, 584, 0, "FFE"},
                       code_case{"distance_585", codec::match_distance_code, 585, 0, "1110"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    testing_support::case_name<code_case>);
 // clang-format on
 
 // The encoder's stream for `nibbles` against the exhaustive search: it
@@ -186,13 +189,22 @@ INSTANTIATE_TEST_SUITE_P(
                       boundary_case{"distance_73_overlapping", 80, 73, 300},
                       boundary_case{"distance_4680", 4680, 4680, 37},
                       boundary_case{"distance_4681", 4681, 4681, 37}),
-    [](const auto& test) { return std::string(test.param.name); });
+    testing_support::case_name<boundary_case>);
 // clang-format on
 
 TEST(Encoder, PacksTheStreamHighNibbleFirstWithEndMarker)
 {
     EXPECT_EQ(testing_support::to_hex(encoder::encode(testing_support::from_hex("AB AB AB"))), "4A BE 20");
     EXPECT_EQ(testing_support::to_hex(encoder::encode({})), "00");
+}
+
+// Where `actual` first differs from `expected`: the index of the first byte
+// that differs, or the size of the shorter one when it is a prefix of the
+// other; the common size when they are equal.
+std::size_t first_difference(const bytes& actual, const bytes& expected)
+{
+    const auto differs = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first;
+    return static_cast<std::size_t>(differs - actual.begin());
 }
 
 // The largest inputs, through the program's own decoder: a run as long as
@@ -212,10 +224,13 @@ TEST(Encoder, RoundTripsInputsOfTheLargestSize)
     for (std::uint8_t& b : noise) {
         b = static_cast<std::uint8_t>(random());
     }
-    for (const bytes& input : {bytes(encoder::ENCODE_LIMIT, 0x77), noise, text}) {
+    const std::pair<const char*, bytes> inputs[] = {
+        {"run", bytes(encoder::ENCODE_LIMIT, 0x77)}, {"noise", noise}, {"text", text}};
+    for (const auto& [name, input] : inputs) {
         const auto [status, output] = testing_support::decode_bytes(encoder::encode(input));
-        ASSERT_EQ(status, codec::decode_status::ok);
-        EXPECT_TRUE(output == input);
+        ASSERT_EQ(status, codec::decode_status::ok) << name;
+        EXPECT_EQ(output.size(), input.size()) << name;
+        EXPECT_EQ(first_difference(output, input), input.size()) << name << ": the first byte that differs";
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "tests/case_name.h"
+
 namespace {
 
 using codec::in_buf;
@@ -49,9 +51,15 @@ TEST_F(NibbleBuffer, SplitOfTheLargestReadKeepsEveryByte)
 }
 
 struct pack_case {
+    const char* name;
     std::vector<std::uint8_t> nibbles;
     std::vector<int> bytes;
 };
+
+void PrintTo(const pack_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Pack : public NibbleBuffer, public ::testing::WithParamInterface<pack_case> {};
 
@@ -66,10 +74,11 @@ TEST_P(Pack, PacksTwoNibblesToAByteHighFirst)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, Pack,
-                         ::testing::Values(pack_case{{}, {}},
-                                           pack_case{{0x1, 0x2, 0x3}, {0x12, 0x30}},
-                                           pack_case{{0xA, 0xB, 0x0, 0x1}, {0xAB, 0x01}},
-                                           pack_case{{0xF}, {0xF0}}));
+                         ::testing::Values(pack_case{"no_nibbles", {}, {}},
+                                           pack_case{"odd_count_ends_in_a_low_0", {0x1, 0x2, 0x3}, {0x12, 0x30}},
+                                           pack_case{"even_count", {0xA, 0xB, 0x0, 0x1}, {0xAB, 0x01}},
+                                           pack_case{"one_nibble", {0xF}, {0xF0}}),
+                         testing_support::case_name<pack_case>);
 // clang-format on
 
 TEST_F(NibbleBuffer, PackOfAFullBufferGivesTheLargestOutput)

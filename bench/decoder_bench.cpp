@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/corpus_file.h"
+#include "bench/corpus.h"
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
 #include "encoder/encoder.h"
@@ -115,16 +115,6 @@ void decoder(benchmark::State& state, const std::string& name, const std::string
     }
 }
 
-struct corpus_entry {
-    const char* name;
-    const char* file_name;
-};
-
-constexpr corpus_entry corpus[] = {
-    {"text", "text.txt"}, {"code", "code.bin"},       {"random", "random.bin"},
-    {"runs", "runs.bin"}, {"matches", "matches.bin"}, {"image", "image.ppm"},
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -132,7 +122,7 @@ int main(int argc, char** argv)
     // Each input's reference run comes first, so that its decoder run can report the ratio.
     const std::pair<const char*, compressor> kinds[] = {{"", compressed}, {".greedy", compressed_greedily}};
     for (const auto& [suffix, compress] : kinds) {
-        for (const corpus_entry& entry : corpus) {
+        for (const bench::corpus_entry& entry : bench::corpus) {
             const std::string name = entry.name + std::string(suffix);
             const std::string file_name = entry.file_name;
             benchmark::RegisterBenchmark(("reference/" + name).c_str(), reference_decoder, name, file_name, compress)

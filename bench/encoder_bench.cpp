@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "bench/corpus_file.h"
+#include "bench/corpus.h"
 #include "encoder/encoder.h"
 
 namespace {
 
-void encode_file(benchmark::State& state, const std::string& name)
+void encode_file(benchmark::State& state, const std::string& file_name)
 {
-    const std::vector<std::uint8_t> input = bench::corpus_file(name);
+    const std::vector<std::uint8_t> input = bench::corpus_file(file_name);
     if (input.empty()) {
-        state.SkipWithError(("missing corpus file " + name).c_str());
+        state.SkipWithError(("missing corpus file " + file_name).c_str());
         return;
     }
     std::size_t stream_size = 0;
@@ -29,12 +29,16 @@ void encode_file(benchmark::State& state, const std::string& name)
     state.counters["stream_bytes"] = static_cast<double>(stream_size);
 }
 
-}  // namespace
+// One benchmark for each corpus file, registered before main runs.
+const bool registered = [] {
+    for (const bench::corpus_entry& entry : bench::corpus) {
+        benchmark::RegisterBenchmark((std::string("encode_file/") + entry.name).c_str(), encode_file,
+                                     std::string(entry.file_name))
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
-BENCHMARK_CAPTURE(encode_file, text, std::string("text.txt"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(encode_file, code, std::string("code.bin"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(encode_file, random, std::string("random.bin"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(encode_file, image, std::string("image.ppm"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(encode_file, runs, std::string("runs.bin"))->Unit(benchmark::kMillisecond);
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 """What the command-line tests of both programs share: a registry of cases,
-a context that runs a program in a fresh temporary directory, and the
-command line of each test script:
+a context that runs a program in a fresh temporary directory, the cases
+both programs go through alike (register_shared_cases, from a table of each
+program's messages), and the command line of each test script:
 
     SCRIPT --list [--platform P]
     SCRIPT --program PATH [--emulator CMD] [--platform P] [--other NAME=PATH ...] CASE
@@ -11,6 +12,7 @@ standard output is text: every line break is CR LF.
 """
 
 import argparse
+import dataclasses
 import os
 import subprocess
 import tempfile
@@ -76,17 +78,86 @@ class Context:
         check(actual_status == status, f"exit status {actual_status}, expected {status}")
 
 
-    def refuses_same_file(self, data, stdout):
-        """Runs the program with IN a file and OUT the same file under each
-        of its aliases: the path itself, spelt otherwise, a hard link and a
-        symbolic link. Each run must print `stdout`, fail and keep IN."""
-        self.write("x.in", data)
-        os.mkdir(self.path("sub"))
-        os.link(self.path("x.in"), self.path("hard.in"))
-        os.symlink("x.in", self.path("soft.in"))
+@dataclasses.dataclass(frozen=True)
+class Program:
+    """One program's side of the shared cases: its messages, an input it
+    accepts, the names its files go by in a case, and whether a failed run
+    leaves OUT as it was (when it does not, what it leaves is not checked)."""
+    usage: str
+    same_file: str
+    accepted_input: bytes
+    in_name: str
+    out_name: str
+    failed_run_leaves_out_alone: bool
+    cant_open_in: str = "Can't open in\n\n"
+    cant_create_out: str = "Can't create/open out\n\n"
+    cant_read_in: str = "Can't read in\n"
+    cant_write_out: str = "Can't write out\n"
+
+
+OLD = b"old contents, left alone by a failed run"
+
+
+def fails_leaving_output(t, program, args, stdout):
+    """Runs `program` with `args`, which must fail printing `stdout`; where
+    the program leaves OUT alone on failure, checks that it did."""
+    if program.failed_run_leaves_out_alone:
+        t.write(program.out_name, OLD)
+    t.expect(args, 1, stdout)
+    if program.failed_run_leaves_out_alone:
+        check(t.read(program.out_name) == OLD, "a failed run changed the output")
+
+
+def register_shared_cases(registry, program):
+    """Registers the cases that both programs go through alike, with
+    `program`'s messages and files."""
+    case = registry.case
+    p = program
+
+    @case()
+    def usage_for_any_other_argument_count_touches_no_file(t):
+        t.write(p.in_name, p.accepted_input)
+        for args in [[], [p.in_name], [p.in_name, p.out_name, "extra"]]:
+            t.expect(args, 1, p.usage)
+            check(not t.exists(p.out_name), f"the usage path with {args} created the output")
+
+    @case()
+    def missing_input_creates_no_output(t):
+        t.expect(["missing.in", p.out_name], 1, p.cant_open_in + p.usage)
+        check(not t.exists(p.out_name), "a missing input still created the output")
+
+    @case()
+    def output_in_a_missing_directory(t):
+        t.write(p.in_name, p.accepted_input)
+        t.expect([p.in_name, os.path.join("no-such-directory", p.out_name)], 1, p.cant_create_out + p.usage)
+
+    @case("posix")
+    def directory_as_input_cannot_be_read(t):
+        os.mkdir(t.path("folder"))
+        fails_leaving_output(t, p, ["folder", p.out_name], p.cant_read_in)
+
+    @case("windows")
+    def directory_as_input_cannot_be_opened(t):
+        os.mkdir(t.path("folder"))
+        fails_leaving_output(t, p, ["folder", p.out_name], p.cant_open_in + p.usage)
+
+    @case("posix")
+    def full_device_as_output(t):
+        t.write(p.in_name, p.accepted_input)
+        t.expect([p.in_name, "/dev/full"], 1, p.cant_write_out)
+
+    @case()
+    def same_file_by_identity_is_refused(t):
+        """IN a file and OUT the same file under each of its aliases: the
+        path itself, spelt otherwise, a hard link and a symbolic link. Each
+        run must refuse and keep IN."""
+        t.write("x.in", p.accepted_input)
+        os.mkdir(t.path("sub"))
+        os.link(t.path("x.in"), t.path("hard.in"))
+        os.symlink("x.in", t.path("soft.in"))
         for out in ["x.in", os.path.join(".", "x.in"), os.path.join("sub", "..", "x.in"), "hard.in", "soft.in"]:
-            self.expect(["x.in", out], 1, stdout)
-            check(self.read("x.in") == data, f"out = {out} changed the input")
+            t.expect(["x.in", out], 1, p.same_file + p.usage)
+            check(t.read("x.in") == p.accepted_input, f"out = {out} changed the input")
 
 
 def main(description, registry, context_type=Context):

@@ -4,10 +4,9 @@ output to the byte, the exit status, and the files left behind. The command
 line, and how each case runs, are those of cli_harness.py.
 """
 
-import os
 import sys
 
-from cli_harness import Context, Registry, check, main
+from cli_harness import Context, Program, Registry, check, main, register_shared_cases
 
 USAGE = (
     "Usage:\n"
@@ -16,11 +15,7 @@ USAGE = (
     "  in   the compressed file to decode\n"
     "  out  the file to write the decoded bytes to (created, or replaced)\n"
 )
-CANT_OPEN_IN = "Can't open in\n\n"
-CANT_CREATE_OUT = "Can't create/open out\n\n"
 SAME_FILE = "Can't decode a file onto itself: in and out are the same file\n\n"
-CANT_READ_IN = "Can't read in\n"
-CANT_WRITE_OUT = "Can't write out\n"
 BAD_DISTANCE = "Corrupt stream: back-reference reaches before the start of the output\n"
 OVERFLOW = "Corrupt stream: decoded data exceeds 65536 bytes\n"
 
@@ -28,8 +23,12 @@ OVERFLOW = "Corrupt stream: decoded data exceeds 65536 bytes\n"
 ONE_NIBBLE = b"\x21"
 READ_LIMIT = 131069
 
+NIBDEC = Program(usage=USAGE, same_file=SAME_FILE, accepted_input=bytes.fromhex("4A BE 20"),
+                 in_name="in.nib", out_name="out.bin", failed_run_leaves_out_alone=False)
+
 cases = Registry()
 case = cases.case
+register_shared_cases(cases, NIBDEC)
 
 
 class DecoderContext(Context):
@@ -44,26 +43,6 @@ class DecoderContext(Context):
         self.write("out.bin", b"old contents, emptied by the run")
         self.expect(["in.nib", "out.bin"], 1, message)
         check(self.read("out.bin") == b"", "a refused stream left output behind")
-
-
-@case()
-def usage_for_any_other_argument_count_touches_no_file(t):
-    t.write("in.nib", bytes.fromhex("4A BE 20"))
-    for args in [[], ["in.nib"], ["in.nib", "out.bin", "extra"]]:
-        t.expect(args, 1, USAGE)
-        check(not t.exists("out.bin"), f"the usage path with {args} created the output")
-
-
-@case()
-def missing_input_creates_no_output(t):
-    t.expect(["missing.nib", "out.bin"], 1, CANT_OPEN_IN + USAGE)
-    check(not t.exists("out.bin"), "a missing input still created the output")
-
-
-@case()
-def output_in_a_missing_directory(t):
-    t.write("in.nib", bytes.fromhex("4A BE 20"))
-    t.expect(["in.nib", os.path.join("no-such-directory", "out.bin")], 1, CANT_CREATE_OUT + USAGE)
 
 
 @case()
@@ -101,29 +80,6 @@ def refuses_a_distance_past_the_output(t):
 @case()
 def refuses_output_over_capacity(t):
     t.refuses(bytes.fromhex("7F FF FF FF FF E0"), OVERFLOW)
-
-
-@case("posix")
-def directory_as_input_cannot_be_read(t):
-    os.mkdir(t.path("folder"))
-    t.expect(["folder", "out.bin"], 1, CANT_READ_IN)
-
-
-@case("windows")
-def directory_as_input_cannot_be_opened(t):
-    os.mkdir(t.path("folder"))
-    t.expect(["folder", "out.bin"], 1, CANT_OPEN_IN + USAGE)
-
-
-@case("posix")
-def full_device_as_output(t):
-    t.write("in.nib", bytes.fromhex("4A BE 20"))
-    t.expect(["in.nib", "/dev/full"], 1, CANT_WRITE_OUT)
-
-
-@case()
-def same_file_by_identity_is_refused(t):
-    t.refuses_same_file(bytes.fromhex("4A BE 20"), SAME_FILE + USAGE)
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ The command line, and how each case runs, are those of cli_harness.py.
 import os
 import sys
 
-from cli_harness import Registry, check, main
+from cli_harness import OLD, Program, Registry, check, fails_leaving_output, main, register_shared_cases
 
 USAGE = (
     "Usage:\n"
@@ -17,21 +17,20 @@ USAGE = (
     "  in   the file to compress, at most 65536 bytes\n"
     "  out  the file to write the compressed stream to (created, or replaced)\n"
 )
-CANT_OPEN_IN = "Can't open in\n\n"
-CANT_CREATE_OUT = "Can't create/open out\n\n"
 SAME_FILE = "Can't compress a file onto itself: in and out are the same file\n\n"
-CANT_READ_IN = "Can't read in\n"
-CANT_WRITE_OUT = "Can't write out\n"
 TOO_LARGE = "Input too large: nibenc compresses at most 65536 bytes\n"
 
 LIMIT = 65536
-OLD = b"old contents, left alone by a failed run"
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 CORPUS = os.path.join(SOURCE, "bench", "corpus")
 EXAMPLES = os.path.join(SOURCE, "examples")
 
+NIBENC = Program(usage=USAGE, same_file=SAME_FILE, accepted_input=b"data to keep",
+                 in_name="in.bin", out_name="out.nib", failed_run_leaves_out_alone=True)
+
 cases = Registry()
 case = cases.case
+register_shared_cases(cases, NIBENC)
 
 
 def round_trip(t, data):
@@ -46,36 +45,10 @@ def round_trip(t, data):
     return t.read("out.nib")
 
 
-def fails_leaving_output(t, args, stdout):
-    t.write("out.nib", OLD)
-    t.expect(args, 1, stdout)
-    check(t.read("out.nib") == OLD, "a failed run changed the output")
-
-
-@case()
-def usage_for_any_other_argument_count(t):
-    t.write("in.bin", b"data")
-    for args in [[], ["in.bin"], ["in.bin", "out.nib", "extra"]]:
-        t.expect(args, 1, USAGE)
-        check(not t.exists("out.nib"), f"the usage path with {args} created the output")
-
-
-@case()
-def missing_input_creates_no_output(t):
-    t.expect(["missing.bin", "out.nib"], 1, CANT_OPEN_IN + USAGE)
-    check(not t.exists("out.nib"), "a missing input still created the output")
-
-
-@case()
-def output_in_a_missing_directory(t):
-    t.write("in.bin", b"data")
-    t.expect(["in.bin", os.path.join("no-such-directory", "out.nib")], 1, CANT_CREATE_OUT + USAGE)
-
-
 @case()
 def input_over_the_limit_is_refused_and_writes_nothing(t):
     t.write("in.bin", bytes(LIMIT + 1))
-    fails_leaving_output(t, ["in.bin", "out.nib"], TOO_LARGE)
+    fails_leaving_output(t, NIBENC, ["in.bin", "out.nib"], TOO_LARGE)
 
 
 @case()
@@ -115,29 +88,6 @@ def the_shipped_sample_is_a_smallest_stream_of_its_text(t):
     t.write("sample.nib", sample)
     status, _ = t.run_program(t.others["nibdec"], "sample.nib", "sample.txt")
     check(status == 0 and t.read("sample.txt") == text, "the shipped sample does not decode to its text")
-
-
-@case("posix")
-def directory_as_input_cannot_be_read(t):
-    os.mkdir(t.path("folder"))
-    fails_leaving_output(t, ["folder", "out.nib"], CANT_READ_IN)
-
-
-@case("windows")
-def directory_as_input_cannot_be_opened(t):
-    os.mkdir(t.path("folder"))
-    fails_leaving_output(t, ["folder", "out.nib"], CANT_OPEN_IN + USAGE)
-
-
-@case("posix")
-def full_device_as_output(t):
-    t.write("in.bin", b"data")
-    t.expect(["in.bin", "/dev/full"], 1, CANT_WRITE_OUT)
-
-
-@case()
-def same_file_by_identity_is_refused(t):
-    t.refuses_same_file(b"data to keep", SAME_FILE + USAGE)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
 // Finds, at each position of a nibble string, the longest match in each
 // distance class: among all earlier positions whose distance takes the same
-// number of nibbles to code, the one sharing the longest prefix with the
-// position. No distance is skipped, so the cheapest distance class that
-// reaches a given length is never missed.
+// number of nibbles to code, the one whose suffix shares the longest prefix
+// with the suffix at the position. That prefix may run past the position:
+// a back-reference that overlaps what it produces. No distance is skipped,
+// so the cheapest distance class that reaches a given length is never
+// missed.
 #pragma once
 
 #include <array>

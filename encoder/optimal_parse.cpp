@@ -1,33 +1,66 @@
-// A parse is a path from position 0 to position n over the input's nibbles:
-// a literal run of count c >= 1 leads from i to i + c, and a back-reference
-// of length L at distance D, 1 <= D <= i, whose nibbles match those D
-// back, leads from i to i + L. Its weight is the nibbles of its code, then
-// its token count; the end marker adds the same to every path. Token costs
-// do not depend on each other, so the lightest path is the smallest stream,
-// and one pass over the positions in increasing order finds it.
+// A parse is a path from position 0 to position n over the input's nibbles
+// s[0, n): a literal run of count c >= 1 leads from i to i + c, and a
+// back-reference of length L at distance D, 1 <= D <= i, leads from i to
+// i + L if s[i + k] = s[i + k - D] for every k < L. The decoder copies one
+// nibble at a time, so that is all a back-reference needs, even where
+// i + k - D >= i and it copies nibbles it has just produced (D < L): it
+// needs exactly that the suffixes of s at i - D and at i share a prefix of
+// L nibbles. So the longest match at distance D is the common prefix of
+// those two suffixes, which the suffix index gives, overlap included.
+//
+// A token's weight is the nibbles of its code, then one token: weights are
+// compared by nibbles first and by tokens on a tie. The end marker adds the
+// same to every path. No token's cost depends on another's, so the lightest
+// path is the stream of fewest nibbles and, among those, of fewest tokens.
+// Every token leads to a later position, so one pass over the positions in
+// increasing order finds it: when the pass reaches j, every token into j
+// starts at some i < j whose lightest path from 0 was known when the pass
+// was at i. The pass offers the back-references from i when it is at i,
+// and takes the literal runs into j when it reaches j; then the lightest
+// path to j is known.
 //
 // Literal runs are kept in full: for each class k of the literal count,
 // the run into j from i costs 1 + k + (j - i) nibbles, so the best start is
 // the one with the least weight(i) - i in the window of counts of class k,
 // which a queue of increasing values keeps as the window slides.
 //
-// Back-references are pruned to a few lengths, without losing any path:
+// Back-references are pruned, without making the lightest path heavier.
+// Length class l holds the match lengths whose code has l continuation
+// nibbles, from first(l) to last(l); distance class d likewise. A
+// back-reference of length class l at a distance of class d costs
+// (1 + l) + (1 + d) nibbles, whatever the length and distance within them.
+// Let W(t) be the least weight of a path from t to n.
 //
-// (a) The least weight from a position t to the end never grows with t.
-//     Shorten the first token of the best path from t by one nibble: a
-//     literal run of c >= 2 nibbles becomes one of c - 1, a back-reference
-//     of length L >= 2 at distance D becomes one of length L - 1 at the same
-//     distance (it still matches, and D <= t < t + 1), and a token of one
-//     nibble is dropped. A smaller number never takes more nibbles to code,
-//     so this path from t + 1 weighs no more.
-// (b) At i, let M be the longest match among the distances of one distance
-//     class. A back-reference of length L <= M in length class l at such a
-//     distance weighs as much as the one of length min(last of l, M) >= L,
-//     from which, by (a), the rest of the way costs no more. So per length
-//     class only that longest length is needed, and by induction from the
-//     end the pruned graph has the same least weight from every position.
-// (c) A distance class whose longest match is no longer than that of a
-//     cheaper class offers only lengths the cheaper one offers for less.
+// (a) W(t + 1) <= W(t). Shorten the first token of a lightest path from t
+//     by one nibble: a literal run of c >= 2 nibbles becomes one of c - 1,
+//     a back-reference of length L >= 2 at distance D becomes one of length
+//     L - 1 at the same distance (it still matches, and D <= t < t + 1),
+//     and a token of one nibble is dropped. A smaller number never takes
+//     more nibbles to code, so this path from t + 1 has no more nibbles
+//     and no more tokens.
+// (b) At i, let M be the longest match among the distances of distance
+//     class d, and D one that reaches it. A back-reference at i of length
+//     L in length class l, at a distance of class d, has L <= M. The one of
+//     length L' = min(last(l), M) at distance D is in the same two classes,
+//     so it has the same nibbles and is one token too, and it leads to
+//     i + L' >= i + L, from which by (a) the rest of the way weighs no
+//     more. So for each pair of classes only length L' is offered.
+// (c) The distance classes are visited cheapest first, which is what lets
+//     a class be judged against those before it. A class whose M is no
+//     longer than that of a cheaper class is skipped: for every length
+//     class, the cheaper class of the longest M so far, which was offered,
+//     offers a length at least as long for fewer nibbles, which by (a)
+//     weighs no more.
+//
+// Neither (b) nor (c) replaces a token by more than one, so they hold for
+// the tie on tokens as for nibbles. Then W'(t), the least weight from t in
+// the pruned graph, equals W(t) for every t, by induction from the end:
+// W'(n) = W(n) = 0; at t < n, the first token of a lightest path from t
+// is either offered, or replaced by (b) or (c) with one that is offered,
+// weighs no more and leads no earlier, so that W'(t) <= W(t) by (a) and
+// the induction, and W'(t) >= W(t) because the pruned graph has only
+// tokens of the full one. The forward pass finds the lightest path from 0
+// to n in the pruned graph, which weighs W'(0) = W(0).
 #include "encoder/optimal_parse.h"
 
 #include <algorithm>
@@ -53,12 +86,13 @@ constexpr weight token_weight(std::int64_t nibbles)
 
 constexpr weight UNREACHED = std::numeric_limits<weight>::max();
 
-std::size_t at(std::int32_t i)
+std::size_t as_index(std::int32_t i)
 {
     return static_cast<std::size_t>(i);
 }
 
-struct step {
+// A position of the path, as far as the pass has come.
+struct node {
     weight best = UNREACHED;    // the least weight of a path from 0 to here
     std::int32_t from = 0;      // where the last token of that path starts
     std::int32_t distance = 0;  // its distance; 0 for a literal run
@@ -89,13 +123,13 @@ std::array<literal_window, CODE_CLASSES> make_literal_windows(std::size_t n)
 }
 
 // Weight of the path to `start` less one nibble for each position before it.
-weight start_value(const std::vector<step>& steps, std::int32_t start)
+weight start_value(const std::vector<node>& nodes, std::int32_t start)
 {
-    return steps[at(start)].best - (weight{start} << TOKEN_BITS);
+    return nodes[as_index(start)].best - (weight{start} << TOKEN_BITS);
 }
 
-// Takes the best literal run into j, whose steps before j are all final.
-void pull_literal_runs(std::vector<step>& steps, std::array<literal_window, CODE_CLASSES>& windows, std::int32_t j)
+// Takes the best literal run into j, whose nodes before j are all final.
+void pull_literal_runs(std::vector<node>& nodes, std::array<literal_window, CODE_CLASSES>& windows, std::int32_t j)
 {
     for (literal_window& window : windows) {
         const std::int32_t entering = j - window.first_count;
@@ -103,7 +137,7 @@ void pull_literal_runs(std::vector<step>& steps, std::array<literal_window, CODE
             break;
         }
         std::vector<std::int32_t>& starts = window.starts;
-        while (starts.size() > window.head && start_value(steps, starts.back()) >= start_value(steps, entering)) {
+        while (starts.size() > window.head && start_value(nodes, starts.back()) >= start_value(nodes, entering)) {
             starts.pop_back();
         }
         starts.push_back(entering);
@@ -111,16 +145,18 @@ void pull_literal_runs(std::vector<step>& steps, std::array<literal_window, CODE
             ++window.head;
         }
         const std::int32_t start = starts[window.head];
-        const weight through = start_value(steps, start) + token_weight(window.header + std::int64_t{j});
-        if (through < steps[at(j)].best) {
-            steps[at(j)] = {through, start, 0};
+        const weight through = start_value(nodes, start) + token_weight(window.header + std::int64_t{j});
+        if (through < nodes[as_index(j)].best) {
+            nodes[as_index(j)] = {through, start, 0};
         }
     }
 }
 
-// Offers the back-references at i that survive the pruning to the steps
-// they lead to.
-void push_back_references(std::vector<step>& steps, std::int32_t i, const class_matches& matches)
+// Offers the back-references at i that survive the pruning to the nodes
+// they lead to: the distance classes cheapest first, each only if its
+// match is longer than those of the cheaper ones, and for each length
+// class the longest length the match allows.
+void offer_back_references(std::vector<node>& nodes, std::int32_t i, const class_matches& matches)
 {
     std::int32_t reach = 0;
     for (unsigned d = 0; d < CODE_CLASSES; ++d) {
@@ -136,8 +172,8 @@ void push_back_references(std::vector<step>& steps, std::int32_t i, const class_
             }
             const std::int32_t length =
                 std::min(static_cast<std::int32_t>(codec::class_last(codec::match_length_code, l)), match.length);
-            const weight through = steps[at(i)].best + token_weight(std::int64_t{l} + 1 + d + 1);
-            step& target = steps[at(i + length)];
+            const weight through = nodes[as_index(i)].best + token_weight(std::int64_t{l} + 1 + d + 1);
+            node& target = nodes[as_index(i + length)];
             if (through < target.best) {
                 target = {through, i, match.distance};
             }
@@ -145,13 +181,13 @@ void push_back_references(std::vector<step>& steps, std::int32_t i, const class_
     }
 }
 
-std::vector<token> trace_back(const std::vector<step>& steps)
+std::vector<token> trace_back(const std::vector<node>& nodes)
 {
     std::vector<token> tokens;
-    for (auto j = static_cast<std::int32_t>(steps.size() - 1); j > 0;) {
-        const step& s = steps[at(j)];
-        tokens.push_back({s.from, j - s.from, s.distance});
-        j = s.from;
+    for (auto j = static_cast<std::int32_t>(nodes.size() - 1); j > 0;) {
+        const node& last = nodes[as_index(j)];
+        tokens.push_back({last.from, j - last.from, last.distance});
+        j = last.from;
     }
     std::reverse(tokens.begin(), tokens.end());
     return tokens;
@@ -162,18 +198,18 @@ std::vector<token> trace_back(const std::vector<step>& steps)
 std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles)
 {
     const auto n = static_cast<std::int32_t>(nibbles.size());
-    std::vector<step> steps{step{0, 0, 0}};  // the empty path to position 0
-    steps.resize(nibbles.size() + 1);
+    std::vector<node> nodes{node{0, 0, 0}};  // the empty path to position 0
+    nodes.resize(nibbles.size() + 1);
     auto literal_windows = make_literal_windows(nibbles.size());
     match_finder finder = make_match_finder(nibbles);
     for (std::int32_t j = 0;; ++j) {
-        pull_literal_runs(steps, literal_windows, j);
+        pull_literal_runs(nodes, literal_windows, j);
         if (j == n) {
             break;
         }
-        push_back_references(steps, j, next_matches(finder));
+        offer_back_references(nodes, j, next_matches(finder));
     }
-    return trace_back(steps);
+    return trace_back(nodes);
 }
 
 }  // namespace encoder

@@ -15,9 +15,11 @@ struct suffix_index {
     std::vector<std::int32_t> suffix_at;
     // rank_of[i]: the sort rank of the suffix that starts at i.
     std::vector<std::int32_t> rank_of;
-    // shared[l][r]: the least common-prefix length of the neighbouring
-    // suffixes ranked r - 1 and r, ..., r + 2^l - 2 and r + 2^l - 1.
-    std::vector<std::vector<std::int32_t>> shared;
+    // lcp_levels[0] is the longest-common-prefix (LCP) array: entry r is the
+    // length of the prefix shared by the suffixes ranked r - 1 and r (0 for
+    // r = 0). lcp_levels[l][r] is the least of its entries r to r + 2^l - 1,
+    // for the range minima that common_prefix looks up.
+    std::vector<std::vector<std::int32_t>> lcp_levels;
 };
 
 suffix_index build_suffix_index(std::span<const std::uint8_t> nibbles);

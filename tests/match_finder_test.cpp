@@ -87,10 +87,10 @@ TEST(SuffixIndex, SortsSuffixesAndMeasuresSharedPrefixes)
 {
     const nibbles_t s = mixed_nibbles(131072, 5);
     const encoder::suffix_index index = encoder::build_suffix_index(s);
-    const auto at = [](std::int32_t i) { return static_cast<std::size_t>(i); };
+    const auto as_index = [](std::int32_t i) { return static_cast<std::size_t>(i); };
     for (std::size_t r = 1; r < s.size(); ++r) {
-        const std::size_t a = at(index.suffix_at[r - 1]);
-        const std::size_t b = at(index.suffix_at[r]);
+        const std::size_t a = as_index(index.suffix_at[r - 1]);
+        const std::size_t b = as_index(index.suffix_at[r]);
         ASSERT_TRUE(std::lexicographical_compare(s.begin() + static_cast<std::ptrdiff_t>(a), s.end(),
                                                  s.begin() + static_cast<std::ptrdiff_t>(b), s.end()))
             << r;
@@ -105,7 +105,7 @@ TEST(SuffixIndex, SortsSuffixesAndMeasuresSharedPrefixes)
             continue;
         }
         ASSERT_EQ(encoder::common_prefix(index, static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)),
-                  brute_common_prefix(s, at(index.suffix_at[a]), at(index.suffix_at[b])));
+                  brute_common_prefix(s, as_index(index.suffix_at[a]), as_index(index.suffix_at[b])));
     }
 }
 

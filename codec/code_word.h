@@ -20,15 +20,20 @@
 
 namespace codec {
 
-// Nibble j of the word is its byte j, counted from the low end.
-static_assert(std::endian::native == std::endian::little, "the code word assumes a little-endian machine");
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
+              "the code word is loaded for a little- or a big-endian machine");
 
 inline constexpr std::int32_t WORD_NIBBLES = 8;
 
+// The word is read little-endian on every machine: nibble j of the word is
+// its byte j, counted from the low end.
 inline std::uint64_t code_word(const std::uint8_t* nibbles)
 {
     std::uint64_t word;
     std::memcpy(&word, nibbles, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        word = __builtin_bswap64(word);
+    }
     return word;
 }
 

@@ -114,4 +114,12 @@ TEST(CodeWord, PextGathersTheSameGroups)
 }
 #endif
 
+// On every machine, big-endian ones too, nibble j of the word is entry j of
+// the buffer it is loaded from.
+TEST(CodeWord, HoldsEntryJAsNibbleJ)
+{
+    const std::uint8_t nibbles[codec::WORD_NIBBLES] = {0x1, 0x2, 0x3, 0x4, 0x5, 0x6, 0x7, 0x8};
+    EXPECT_EQ(codec::code_word(nibbles), 0x0807060504030201U);
+}
+
 }  // namespace

@@ -20,18 +20,20 @@ namespace {
 
 // Reads one number of the count code nibble by nibble. On entry p is at
 // the nibble that starts the code, whose bits code.width..1 are the first
-// group; on return p is at the code's last nibble. Value, base and step
-// wrap around modulo 2^32, and the sum is read as a signed 32-bit number,
-// so a code of ten or more continuation nibbles may come out at 0 or below.
+// group; on return p is at the code's last nibble. `base` and `class_size`
+// are the first number and the size of the class of a code as long as what
+// has been read. Value, base and class size wrap around modulo 2^32, and
+// the sum is read as a signed 32-bit number, so a code of ten or more
+// continuation nibbles may come out at 0 or below.
 std::int32_t read_count(std::int32_t& p, count_code code)
 {
     std::uint32_t nibble = in_buf[p];
     std::uint32_t value = (nibble >> 1) & ((1U << code.width) - 1);
     std::uint32_t base = code.base;
-    std::uint32_t step = 1U << code.width;
+    std::uint32_t class_size = 1U << code.width;
     while ((nibble & 1) != 0) {
-        base += step;
-        step *= 8;
+        base += class_size;
+        class_size *= 8;
         nibble = in_buf[++p];
         value = value * 8 + (nibble >> 1);
     }

@@ -190,8 +190,8 @@ void split_nibbles(std::int32_t n)
     in_len = 2 * n;
 }
 
-// For an odd count the last low nibble comes from entry out_len, which the
-// decoder never wrote and so reads 0.
+// For an odd count the last low nibble comes from entry out_len, which
+// reads 0: decode_stream leaves every entry from out_len on at 0.
 std::int32_t pack_nibbles()
 {
     const std::int32_t m = out_len / 2 + out_len % 2;
@@ -201,9 +201,10 @@ std::int32_t pack_nibbles()
 
 void reset_buffers()
 {
-    // A run writes each buffer from entry 0 up without gaps, and never past
-    // its count: clearing up to the count clears all it touched. The raw read
-    // may have been left unsplit, so in_buf is cleared up to READ_LIMIT at least.
+    // A run leaves entries other than 0 only below the counts: the split
+    // writes in_buf up to in_len, and decode_stream clears what its copies
+    // write past out_len. The raw read may have been left unsplit, so in_buf
+    // is cleared up to READ_LIMIT at least.
     std::memset(in_buf, 0, static_cast<std::size_t>(std::max(in_len, READ_LIMIT)));
     std::memset(out_buf, 0, static_cast<std::size_t>(out_len));
     in_len = 0;

@@ -10,7 +10,7 @@ struct reader {
     std::int64_t length() const { return 2 * static_cast<std::int64_t>(stream.size()); }
 
     // Past the end of the stream every nibble reads 0.
-    std::uint32_t at(std::int64_t p) const
+    std::uint32_t nibble_at(std::int64_t p) const
     {
         if (p >= length()) {
             return 0;
@@ -19,19 +19,22 @@ struct reader {
         return p % 2 == 0 ? byte >> 4 : byte & 0x0F;
     }
 
-    std::uint32_t next() { return at(position++); }
+    std::uint32_t next() { return nibble_at(position++); }
 };
 
-// The count code, computed in 32-bit unsigned arithmetic and read as signed.
-std::int32_t count_code(reader& in, std::uint32_t first, unsigned width, std::uint32_t base)
+// One number of the count code, whose first nibble is `first`, computed in
+// 32-bit unsigned arithmetic and read as signed. `base` and `class_size`
+// are the first number and the size of the class of a code as long as what
+// has been read.
+std::int32_t read_count(reader& in, std::uint32_t first, unsigned width, std::uint32_t base)
 {
     std::uint32_t value = (first >> 1) & ((1U << width) - 1);
-    std::uint32_t step = 1U << width;
+    std::uint32_t class_size = 1U << width;
     bool more = (first & 1) != 0;
     while (more) {
         const std::uint32_t nibble = in.next();
-        base += step;
-        step *= 8;
+        base += class_size;
+        class_size *= 8;
         value = value * 8 + (nibble >> 1);
         more = (nibble & 1) != 0;
     }
@@ -51,7 +54,7 @@ result decode(const std::vector<std::uint8_t>& stream, std::int64_t capacity)
             break;
         }
         if ((token & 8) == 0) {
-            const std::int32_t count = count_code(in, token, 2, 0);
+            const std::int32_t count = read_count(in, token, 2, 0);
             if (count > 0 && static_cast<std::int64_t>(nibbles.size()) + count > capacity) {
                 out.status = codec::decode_status::output_overflow;
                 break;
@@ -61,8 +64,8 @@ result decode(const std::vector<std::uint8_t>& stream, std::int64_t capacity)
             }
             continue;
         }
-        const std::int32_t length = count_code(in, token, 2, 1);
-        const std::int32_t distance = count_code(in, in.next(), 3, 1);
+        const std::int32_t length = read_count(in, token, 2, 1);
+        const std::int32_t distance = read_count(in, in.next(), 3, 1);
         if (length <= 0) {
             continue;
         }

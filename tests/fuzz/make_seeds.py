@@ -88,11 +88,11 @@ SEEDS = {
     "truncated_distance": literal(DIGITS * 2) + match(3, 20)[:2],
     "literal_run_far_past_the_input": literal_count(291),
     # Far enough from the end of the input (the padding after the end marker
-    # counts) for the decoder's quick path: copies from less than a chunk
+    # counts) for the decoder's quick loop: copies from less than a chunk
     # back, every kind and size of token it takes, and those it hands on.
     "short_distances_within_a_chunk":
         literal(DIGITS) + sum((match(n, d) for n in range(1, 5) for d in range(n, 9)), []) + END + [0] * 48,
-    "tokens_around_the_quick_path":
+    "tokens_around_the_quick_loop":
         literal(DIGITS * 4) + literal([1, 3, 5, 7, 9, 11, 13]) + literal(DIGITS[:3])
         + sum((match(n, 40) for n in (1, 4, 5, 31, 32, 33, 36, 37, 64)), [])
         + literal(DIGITS * 2) + literal(DIGITS * 2 + [1]) + literal(DIGITS * 2 + [1, 2, 3, 4])

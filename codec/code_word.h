@@ -1,9 +1,10 @@
-// Reading a count code from one 64-bit word of in_buf: the nibble that
-// starts the code and the seven after it, one a byte. A code ends at the
-// first of its nibbles whose continuation flag (bit 0) is clear, so the end
-// of the code is the lowest clear flag of the word, found without a branch
-// on each nibble; the groups (bits 3-1) of the eight nibbles, put side by
-// side, give the number.
+// Reading count codes from one 64-bit word of in_buf: eight nibbles, one a
+// byte, from the nibble that starts the first code. A code ends at the
+// first of its nibbles whose continuation flag (bit 0) is clear, so the
+// clear flags of the word mark where its codes end (the lowest one ends the
+// first code, the next one the code after it), found without a branch on
+// each nibble; the groups (bits 3-1) of the eight nibbles, put side by
+// side, give each code's number.
 #pragma once
 
 #include <array>
@@ -83,14 +84,14 @@ inline constexpr std::array<std::uint32_t, WORD_NIBBLES> word_class_firsts = [] 
     return firsts;
 }();
 
-// The number whose code runs from nibble `first` to nibble `last` of the
-// word. The code's bits are shifted up until its first group's top bit is
+// The number that the code from nibble `first` to nibble `last` of the
+// word carries. The code's bits are shifted up until its first group's top bit is
 // bit 31, which drops the groups before it and the bit above the first
 // group (the token kind's), then down to the bottom of the number, which
 // drops the groups after it. At most seven continuation nibbles, so nothing
 // wraps around.
 template <count_code code>
-constexpr std::int32_t word_count(std::uint32_t groups, std::int32_t first, std::int32_t last)
+constexpr std::int32_t number_in_word(std::uint32_t groups, std::int32_t first, std::int32_t last)
 {
     const auto k = static_cast<unsigned>(last - first);
     const unsigned first_group_top = 3 * (WORD_NIBBLES - 1 - static_cast<unsigned>(first)) + code.width - 1;

@@ -210,12 +210,12 @@ bool read_codes_from_word(std::int32_t p, token_codes& codes)
     }
     const bool is_back_reference = (token & 8) != 0;
     const std::uint32_t groups = groups_of<with_pext>(word);
-    const std::int32_t first_last = first_end(ends);
-    const std::int32_t second_last = first_end(second_ends);
+    const std::int32_t count_end = first_end(ends);
+    const std::int32_t distance_end = first_end(second_ends);
     codes.is_back_reference = is_back_reference;
-    codes.count = word_count<literal_count_code>(groups, 0, first_last) + (is_back_reference ? 1 : 0);
-    codes.distance = word_count<match_distance_code>(groups, first_last + 1, second_last);
-    codes.size = (is_back_reference ? second_last : first_last) + 1;
+    codes.count = number_in_word<literal_count_code>(groups, 0, count_end) + (is_back_reference ? 1 : 0);
+    codes.distance = number_in_word<match_distance_code>(groups, count_end + 1, distance_end);
+    codes.size = (is_back_reference ? distance_end : count_end) + 1;
     return true;
 }
 

@@ -63,7 +63,7 @@ void check_every_code_of(std::uint64_t word, const class_firsts& firsts)
     const std::uint32_t groups = codec::word_groups(word);
     for (std::int32_t first = 0; first < codec::WORD_NIBBLES; ++first) {
         for (std::int32_t last = first; last < codec::WORD_NIBBLES; ++last) {
-            ASSERT_EQ(static_cast<std::uint32_t>(codec::word_count<code>(groups, first, last)),
+            ASSERT_EQ(static_cast<std::uint32_t>(codec::number_in_word<code>(groups, first, last)),
                       read_slowly(word, code, firsts, first, last))
                 << std::hex << "word " << word << std::dec << ", nibbles " << first << " to " << last;
         }

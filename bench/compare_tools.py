@@ -1,0 +1,372 @@
+#!/usr/bin/env python3
+"""Compressed size and whole-process decode time of nibenc and nibdec beside
+lz4, gzip, zstd and xz, on the corpus.
+
+    bench/compare_tools.py [--rounds N] [--runs N] [--warmup N] [--quick]
+                           [--out DIR] [--chart PNG] [--no-chart]
+
+For each file of bench/corpus/, compresses it with `nibenc`, `lz4 -9`,
+`gzip -9 -n`, `zstd -19` and `xz -9`, checks that each tool's decoder gives
+the file back, then times with hyperfine the whole process of each decoder
+decoding its own file of that input to a file:
+
+    nibdec IN OUT    lz4 -d -q -f IN OUT    zstd -d -q -f IN -o OUT
+    gzip -d -k -f IN    xz -d -k -f IN
+
+gzip and xz have no option for an output path: with -k they write the file
+named by their input without its suffix, next to it, which is the file they
+decode to here. Each of ROUNDS rounds (default 5) times the five decoders on
+every input, RUNS times each (default 300), in an order that turns by one
+each round, so that a change in the load of the machine weighs on all alike.
+The figures are the medians over the rounds of each decoder's median time
+and of its ratio to nibdec's in the same round.
+
+Prints the machine, the tool versions and a Markdown table, and writes to
+DIR (default build/compare_tools/) the table (table.md), every round's
+medians (results.json) and the chart (compare_tools.png, or PNG): compressed
+size against decode time, one point per tool and input. --quick is a check
+that all of it still works (1 round of 10 runs); its figures mean little.
+
+Needs lz4, zstd, xz-utils, gzip and hyperfine, and python3-matplotlib for
+the chart (Debian packages); installs nothing. Where the python3 running it
+lacks matplotlib and /usr/bin/python3 has it, runs again under that one.
+Builds nibdec and nibenc with the default preset when build/bin/ lacks
+them. Compressed files and outputs go to a temporary directory in /dev/shm
+where there is one, so the disk is not what is measured. Pin it to one core
+for steady figures: taskset -c 7 bench/compare_tools.py
+"""
+
+import argparse
+import filecmp
+import json
+import os
+import platform
+import re
+import shlex
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+CORPUS = ROOT / "bench" / "corpus"
+DEBIAN_PYTHON = "/usr/bin/python3"
+
+
+@dataclass
+class Tool:
+    name: str  # the decoder's name, as timed
+    compress_label: str
+    decode_label: str
+    suffix: str
+    # Argument lists; {in} is the original, {packed} the compressed file,
+    # {out} the decoded one. A compress command without {packed} writes the
+    # compressed file to standard output.
+    compress: list
+    decode: list
+    version: list  # a command that prints the version, or None
+    package: str  # the Debian package that has it, or None
+
+
+TOOLS = [
+    Tool("nibdec", "nibenc", "nibdec", ".nib",
+         ["{nibenc}", "{in}", "{packed}"], ["{nibdec}", "{packed}", "{out}"],
+         None, None),
+    Tool("lz4", "lz4 -9", "lz4 -d", ".lz4",
+         ["lz4", "-9", "-q", "-f", "{in}", "{packed}"],
+         ["lz4", "-d", "-q", "-f", "{packed}", "{out}"],
+         ["lz4", "--version"], "lz4"),
+    Tool("gzip", "gzip -9 -n", "gzip -d", ".gz",
+         ["gzip", "-9", "-n", "-c", "{in}"], ["gzip", "-d", "-k", "-f", "{packed}"],
+         ["gzip", "--version"], "gzip"),
+    Tool("zstd", "zstd -19", "zstd -d", ".zst",
+         ["zstd", "-19", "-q", "-f", "{in}", "-o", "{packed}"],
+         ["zstd", "-d", "-q", "-f", "{packed}", "-o", "{out}"],
+         ["zstd", "--version"], "zstd"),
+    Tool("xz", "xz -9", "xz -d", ".xz",
+         ["xz", "-9", "-c", "{in}"], ["xz", "-d", "-k", "-f", "{packed}"],
+         ["xz", "--version"], "xz-utils"),
+]
+
+
+def fail(message):
+    print(message, file=sys.stderr)
+    sys.exit(1)
+
+
+def parse_args():
+    parser = argparse.ArgumentParser(
+        description="Sizes and whole-process decode times of nibenc/nibdec, lz4, gzip, zstd and xz "
+                    "on bench/corpus/.")
+    parser.add_argument("--rounds", type=int, default=5, help="rounds over every input (default 5)")
+    parser.add_argument("--runs", type=int, default=300,
+                        help="hyperfine runs of each decoder on each input in a round (default 300)")
+    parser.add_argument("--warmup", type=int, default=50, help="hyperfine warm-up runs (default 50)")
+    parser.add_argument("--quick", action="store_true",
+                        help="1 round of 10 runs after 3 warm-up runs: checks that it all works")
+    parser.add_argument("--out", type=Path, default=ROOT / "build" / "compare_tools",
+                        help="where the table, the results and the chart go (default build/compare_tools/)")
+    parser.add_argument("--chart", type=Path, help="where the chart goes (default OUT/compare_tools.png)")
+    parser.add_argument("--no-chart", action="store_true", help="draw no chart (needs no matplotlib)")
+    args = parser.parse_args()
+    if args.quick:
+        args.rounds, args.runs, args.warmup = 1, 10, 3
+    if args.rounds < 1 or args.runs < 2 or args.warmup < 0:
+        parser.error("needs at least 1 round of 2 runs, and no negative warm-up")
+    if args.chart is None:
+        args.chart = args.out / "compare_tools.png"
+    return args
+
+
+def has_matplotlib(python):
+    return subprocess.run([python, "-c", "import matplotlib"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+def check_requirements(args):
+    """Stops with the Debian packages to install when something is missing; runs
+    again under Debian's python3 when only that one has matplotlib."""
+    missing = [tool.package for tool in TOOLS if tool.package and not shutil.which(tool.version[0])]
+    if not shutil.which("hyperfine"):
+        missing.append("hyperfine")
+    if not args.no_chart:
+        try:
+            import matplotlib  # noqa: F401
+        except ImportError:
+            if (os.path.realpath(sys.executable) != os.path.realpath(DEBIAN_PYTHON)
+                    and os.access(DEBIAN_PYTHON, os.X_OK) and has_matplotlib(DEBIAN_PYTHON)):
+                print(f"{sys.executable} has no matplotlib: running under {DEBIAN_PYTHON}", flush=True)
+                os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON, __file__] + sys.argv[1:])
+            missing.append("python3-matplotlib")
+    if missing:
+        fail(f"Missing: {' '.join(missing)} (Debian: apt-get install {' '.join(missing)}; "
+             "--no-chart does without python3-matplotlib)")
+
+
+def programs():
+    nibdec, nibenc = ROOT / "build" / "bin" / "nibdec", ROOT / "build" / "bin" / "nibenc"
+    if not (os.access(nibdec, os.X_OK) and os.access(nibenc, os.X_OK)):
+        print("Building nibdec and nibenc (cmake --workflow --preset default)", flush=True)
+        subprocess.run(["cmake", "--workflow", "--preset", "default"], cwd=ROOT, check=True,
+                       stdout=subprocess.DEVNULL)
+    return {"nibdec": str(nibdec), "nibenc": str(nibenc)}
+
+
+def corpus():
+    return sorted(path for path in CORPUS.iterdir()
+                  if path.is_file() and path.suffix not in (".md", ".py"))
+
+
+def first_line(command):
+    result = subprocess.run(command, capture_output=True, text=True)
+    return (result.stdout or result.stderr).strip().splitlines()[0]
+
+
+def version_of(command):
+    match = re.search(r"v?(\d+\.\d+(?:\.\d+)?)", first_line(command))
+    return match.group(1) if match else "?"
+
+
+def machine():
+    model = "unknown processor"
+    try:
+        for line in open("/proc/cpuinfo"):
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    except OSError:
+        pass
+    cores = sorted(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else []
+    pinned = (f"pinned to core {cores[0]}" if len(cores) == 1
+              else f"on {len(cores)} of {os.cpu_count()} cores (not pinned)")
+    return f"{model}, {os.cpu_count()} cores, Linux {platform.release()}; {pinned}"
+
+
+class Paths:
+    """Where each tool's compressed and decoded files of an input go: a directory
+    of the tool's own, the decoded file named as the input (as gzip and xz do)."""
+
+    def __init__(self, scratch, tool, original, values):
+        directory = scratch / tool.name
+        directory.mkdir(exist_ok=True)
+        self.original = original
+        self.packed = directory / (original.name + tool.suffix)
+        self.out = directory / original.name
+        self.values = dict(values, **{"in": str(original), "packed": str(self.packed), "out": str(self.out)})
+
+    def argv(self, template):
+        return [part.format(**self.values) for part in template]
+
+
+def compress_and_check(tool, paths):
+    """Compresses the input, decodes it once and checks it comes back; returns the compressed size."""
+    command = paths.argv(tool.compress)
+    if "{packed}" in tool.compress:
+        result = subprocess.run(command, capture_output=True)
+    else:
+        with open(paths.packed, "wb") as packed:
+            result = subprocess.run(command, stdout=packed, stderr=subprocess.PIPE)
+    if result.returncode != 0:
+        fail(f"{' '.join(command)} failed: {result.stderr.decode(errors='replace')}")
+    paths.out.unlink(missing_ok=True)
+    command = paths.argv(tool.decode)
+    result = subprocess.run(command, capture_output=True)
+    if result.returncode != 0 or not paths.out.is_file():
+        fail(f"{' '.join(command)} failed: {(result.stdout + result.stderr).decode(errors='replace')}")
+    if not filecmp.cmp(paths.original, paths.out, shallow=False):
+        fail(f"{tool.decode_label} does not give {paths.original.name} back")
+    return paths.packed.stat().st_size
+
+
+def time_round(round_index, args, inputs, scratch):
+    """One round: a hyperfine run of the five decoders per input; returns
+    {input: {tool: median seconds}}."""
+    order = TOOLS[round_index % len(TOOLS):] + TOOLS[:round_index % len(TOOLS)]
+    medians = {}
+    for name, paths in inputs.items():
+        command = ["hyperfine", "--shell=none", "--warmup", str(args.warmup), "--runs", str(args.runs),
+                   "--style", "none", "--export-json", str(scratch / "round.json")]
+        for tool in order:
+            command += ["-n", tool.name, shlex.join(paths[tool.name].argv(tool.decode))]
+        result = subprocess.run(command, capture_output=True, text=True)
+        if result.returncode != 0:
+            fail(f"hyperfine failed on {name}:\n{result.stdout}{result.stderr}")
+        results = json.load(open(scratch / "round.json"))["results"]
+        medians[name] = {result["command"]: result["median"] for result in results}
+    return medians
+
+
+def summarise(names, sizes, rounds):
+    """Medians over the rounds: {input: {tool: {...}}}."""
+    summary = {}
+    for name in names:
+        summary[name] = {}
+        for tool in TOOLS:
+            times = [r[name][tool.name] for r in rounds]
+            ratios = [r[name][tool.name] / r[name]["nibdec"] for r in rounds]
+            summary[name][tool.name] = {
+                "size": sizes[name][tool.name],
+                "time": statistics.median(times),
+                "ratio": statistics.median(ratios),
+                "ratio_low": min(ratios),
+                "ratio_high": max(ratios),
+            }
+    return summary
+
+
+def markdown_table(names, originals, summary):
+    lines = ["| input | compressor | bytes | of input | decoder | decode time | time / `nibdec`'s |",
+             "|---|---|---:|---:|---|---:|---:|"]
+    for name in names:
+        for index, tool in enumerate(TOOLS):
+            figures = summary[name][tool.name]
+            first = f"`{name}` ({originals[name]:,} bytes)" if index == 0 else ""
+            lines.append(f"| {first} | `{tool.compress_label}` | {figures['size']:,} | "
+                         f"{100 * figures['size'] / originals[name]:.1f} % | `{tool.decode_label}` | "
+                         f"{figures['time'] * 1e6:,.0f} µs | {figures['ratio']:.2f} |")
+    return "\n".join(lines) + "\n"
+
+
+def draw_chart(path, names, originals, summary, subtitle):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    styles = {"nibdec": ("#d62728", "*", 15), "lz4": ("#1f77b4", "o", 8), "gzip": ("#2ca02c", "s", 7),
+              "zstd": ("#9467bd", "D", 7), "xz": ("#ff7f0e", "^", 8)}
+    columns = 3
+    rows = (len(names) + columns - 1) // columns
+    figure, axes = plt.subplots(rows, columns, figsize=(9, 2.9 * rows + 0.9), sharex=True, squeeze=False)
+    slowest = max(f["time"] for per_tool in summary.values() for f in per_tool.values()) * 1e3
+    for index, name in enumerate(names):
+        ax = axes[index // columns][index % columns]
+        top = 0
+        for tool in TOOLS:
+            figures = summary[name][tool.name]
+            percent = 100 * figures["size"] / originals[name]
+            top = max(top, percent)
+            colour, marker, size = styles[tool.name]
+            ax.plot(figures["time"] * 1e3, percent, marker=marker, color=colour, markersize=size,
+                    linestyle="none", zorder=3 if tool.name == "nibdec" else 2,
+                    label=f"{tool.compress_label} / {tool.decode_label}")
+        ax.set_title(f"{name}  ({originals[name]:,} bytes)", fontsize=10)
+        ax.set_xlim(0, slowest * 1.1)
+        ax.set_ylim(0, top * 1.15)
+        ax.grid(True, color="#dddddd", linewidth=0.6)
+        ax.tick_params(labelsize=8.5)
+        if index % columns == 0:
+            ax.set_ylabel("compressed size, % of input", fontsize=9)
+        if index // columns == rows - 1 or index + columns >= len(names):
+            ax.set_xlabel("decode time, whole process (ms)", fontsize=9)
+            ax.xaxis.set_tick_params(labelbottom=True)
+    for index in range(len(names), rows * columns):
+        axes[index // columns][index % columns].axis("off")
+    handles, labels = axes[0][0].get_legend_handles_labels()
+    figure.legend(handles, labels, loc="upper center", ncol=len(TOOLS), fontsize=9, frameon=False,
+                  bbox_to_anchor=(0.5, 0.995), handletextpad=0.3, columnspacing=1.2)
+    figure.text(0.5, 0.005, f"{subtitle} Lower and further left is better.", ha="center", va="bottom",
+                fontsize=8, color="#555555")
+    figure.tight_layout(rect=(0, 0.05, 1, 0.95))
+    path.parent.mkdir(parents=True, exist_ok=True)
+    figure.savefig(path, dpi=100)
+    plt.close(figure)
+
+
+def main():
+    args = parse_args()
+    check_requirements(args)
+    values = programs()
+    originals = corpus()
+    if not originals:
+        fail(f"No files in {CORPUS}")
+
+    versions = ", ".join(f"{tool.name} {version_of(tool.version)}" for tool in TOOLS if tool.version)
+    versions += f", hyperfine {version_of(['hyperfine', '--version'])}"
+    print(f"Machine: {machine()}\nTools: {versions}", flush=True)
+
+    scratch_parent = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else None
+    with tempfile.TemporaryDirectory(prefix="nibdec-tools.", dir=scratch_parent) as scratch_name:
+        scratch = Path(scratch_name)
+        inputs, sizes = {}, {}
+        for original in originals:
+            inputs[original.name] = {tool.name: Paths(scratch, tool, original, values) for tool in TOOLS}
+            sizes[original.name] = {tool.name: compress_and_check(tool, inputs[original.name][tool.name])
+                                    for tool in TOOLS}
+        print(f"Every decoder gives every input back; timing {args.rounds} round(s) of "
+              f"{args.runs} runs (after {args.warmup} warm-up runs)", flush=True)
+        rounds = []
+        for index in range(args.rounds):
+            print(f"round {index + 1} of {args.rounds}", flush=True)
+            rounds.append(time_round(index, args, inputs, scratch))
+
+    names = [original.name for original in originals]
+    lengths = {original.name: original.stat().st_size for original in originals}
+    summary = summarise(names, sizes, rounds)
+    table = markdown_table(names, lengths, summary)
+    method = (f"hyperfine, {args.rounds} round{'s' * (args.rounds > 1)} of {args.runs} runs after "
+              f"{args.warmup} warm-up runs; medians over the rounds")
+
+    args.out.mkdir(parents=True, exist_ok=True)
+    (args.out / "table.md").write_text(table)
+    json.dump({"machine": machine(), "tools": versions, "method": method, "sizes": sizes,
+               "input_sizes": lengths, "rounds": rounds, "summary": summary},
+              open(args.out / "results.json", "w"), indent=1)
+    if not args.no_chart:
+        draw_chart(args.chart, names, lengths, summary, f"{machine()}; {method}.\n{versions}.")
+
+    print(f"\n{'input':<12} {'tool':<7} {'bytes':>7} {'time':>9} {'ratio':>6}  (lowest-highest over rounds)")
+    for name in names:
+        for tool in TOOLS:
+            f = summary[name][tool.name]
+            print(f"{name:<12} {tool.name:<7} {f['size']:>7} {f['time'] * 1e6:>6.0f} us {f['ratio']:>6.2f}"
+                  f"  ({f['ratio_low']:.2f}-{f['ratio_high']:.2f})")
+    print(f"\n{method}\n\n{table}")
+    print(f"Wrote {args.out / 'table.md'}, {args.out / 'results.json'}"
+          + ("" if args.no_chart else f" and {args.chart}"))
+
+
+if __name__ == "__main__":
+    main()

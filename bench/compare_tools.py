@@ -142,8 +142,8 @@ def check_requirements(args):
                 os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON, __file__] + sys.argv[1:])
             missing.append("python3-matplotlib")
     if missing:
-        fail(f"Missing: {' '.join(missing)} (Debian: apt-get install {' '.join(missing)}; "
-             "--no-chart does without python3-matplotlib)")
+        hint = "; --no-chart does without python3-matplotlib" if "python3-matplotlib" in missing else ""
+        fail(f"Missing: {' '.join(missing)} (Debian: apt-get install {' '.join(missing)}{hint})")
 
 
 def programs():

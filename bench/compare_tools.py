@@ -15,10 +15,10 @@ decoding its own file of that input to a file:
 
 gzip and xz have no option for an output path: with -k they write the file
 named by their input without its suffix, next to it, which is the file they
-decode to here. Each of ROUNDS rounds (default 5) times the five decoders on
-every input, RUNS times each (default 300), in an order that turns by one
-each round, so that a change in the load of the machine weighs on all alike.
-The figures are the medians over the rounds of each decoder's median time
+decode to here. Each of ROUNDS rounds (default 10) times the five decoders
+on every input, RUNS times each (default 150, after 20 warm-up runs), in an
+order that turns by one each round, so that a change in the load of the
+machine weighs on all alike. The figures are the medians over the rounds of each decoder's median time
 and of its ratio to nibdec's in the same round.
 
 Prints the machine, the tool versions and a Markdown table, and writes to
@@ -33,7 +33,7 @@ lacks matplotlib and /usr/bin/python3 has it, runs again under that one.
 Builds nibdec and nibenc with the default preset when build/bin/ lacks
 them. Compressed files and outputs go to a temporary directory in /dev/shm
 where there is one, so the disk is not what is measured. Pin it to one core
-for steady figures: taskset -c 7 bench/compare_tools.py
+for steady figures: taskset -c 13 bench/compare_tools.py
 """
 
 import argparse
@@ -101,10 +101,10 @@ def parse_args():
     parser = argparse.ArgumentParser(
         description="Sizes and whole-process decode times of nibenc/nibdec, lz4, gzip, zstd and xz "
                     "on bench/corpus/.")
-    parser.add_argument("--rounds", type=int, default=5, help="rounds over every input (default 5)")
-    parser.add_argument("--runs", type=int, default=300,
-                        help="hyperfine runs of each decoder on each input in a round (default 300)")
-    parser.add_argument("--warmup", type=int, default=50, help="hyperfine warm-up runs (default 50)")
+    parser.add_argument("--rounds", type=int, default=10, help="rounds over every input (default 10)")
+    parser.add_argument("--runs", type=int, default=150,
+                        help="hyperfine runs of each decoder on each input in a round (default 150)")
+    parser.add_argument("--warmup", type=int, default=20, help="hyperfine warm-up runs (default 20)")
     parser.add_argument("--quick", action="store_true",
                         help="1 round of 10 runs after 3 warm-up runs: checks that it all works")
     parser.add_argument("--out", type=Path, default=ROOT / "build" / "compare_tools",

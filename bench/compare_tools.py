@@ -67,28 +67,25 @@ class Tool:
     # compressed file to standard output.
     compress: list
     decode: list
-    version: list  # a command that prints the version, or None
-    package: str  # the Debian package that has it, or None
+    package: str  # the Debian package of an installed tool; None for this project's own
+
+    def program(self):
+        return self.decode[0]
 
 
 TOOLS = [
     Tool("nibdec", "nibenc", "nibdec", ".nib",
-         ["{nibenc}", "{in}", "{packed}"], ["{nibdec}", "{packed}", "{out}"],
-         None, None),
+         ["{nibenc}", "{in}", "{packed}"], ["{nibdec}", "{packed}", "{out}"], None),
     Tool("lz4", "lz4 -9", "lz4 -d", ".lz4",
          ["lz4", "-9", "-q", "-f", "{in}", "{packed}"],
-         ["lz4", "-d", "-q", "-f", "{packed}", "{out}"],
-         ["lz4", "--version"], "lz4"),
+         ["lz4", "-d", "-q", "-f", "{packed}", "{out}"], "lz4"),
     Tool("gzip", "gzip -9 -n", "gzip -d", ".gz",
-         ["gzip", "-9", "-n", "-c", "{in}"], ["gzip", "-d", "-k", "-f", "{packed}"],
-         ["gzip", "--version"], "gzip"),
+         ["gzip", "-9", "-n", "-c", "{in}"], ["gzip", "-d", "-k", "-f", "{packed}"], "gzip"),
     Tool("zstd", "zstd -19", "zstd -d", ".zst",
          ["zstd", "-19", "-q", "-f", "{in}", "-o", "{packed}"],
-         ["zstd", "-d", "-q", "-f", "{packed}", "-o", "{out}"],
-         ["zstd", "--version"], "zstd"),
+         ["zstd", "-d", "-q", "-f", "{packed}", "-o", "{out}"], "zstd"),
     Tool("xz", "xz -9", "xz -d", ".xz",
-         ["xz", "-9", "-c", "{in}"], ["xz", "-d", "-k", "-f", "{packed}"],
-         ["xz", "--version"], "xz-utils"),
+         ["xz", "-9", "-c", "{in}"], ["xz", "-d", "-k", "-f", "{packed}"], "xz-utils"),
 ]
 
 
@@ -129,7 +126,7 @@ def has_matplotlib(python):
 def check_requirements(args):
     """Stops with the Debian packages to install when something is missing; runs
     again under Debian's python3 when only that one has matplotlib."""
-    missing = [tool.package for tool in TOOLS if tool.package and not shutil.which(tool.version[0])]
+    missing = [tool.package for tool in TOOLS if tool.package and not shutil.which(tool.program())]
     if not shutil.which("hyperfine"):
         missing.append("hyperfine")
     if not args.no_chart:
@@ -165,8 +162,8 @@ def first_line(command):
     return (result.stdout or result.stderr).strip().splitlines()[0]
 
 
-def version_of(command):
-    match = re.search(r"v?(\d+\.\d+(?:\.\d+)?)", first_line(command))
+def version_of(program):
+    match = re.search(r"v?(\d+\.\d+(?:\.\d+)?)", first_line([program, "--version"]))
     return match.group(1) if match else "?"
 
 
@@ -299,7 +296,7 @@ def draw_chart(path, names, originals, summary, subtitle):
         ax.tick_params(labelsize=8.5)
         if index % columns == 0:
             ax.set_ylabel("compressed size, % of input", fontsize=9)
-        if index // columns == rows - 1 or index + columns >= len(names):
+        if index + columns >= len(names):  # no panel below it
             ax.set_xlabel("decode time, whole process (ms)", fontsize=9)
             ax.xaxis.set_tick_params(labelbottom=True)
     for index in range(len(names), rows * columns):
@@ -323,9 +320,12 @@ def main():
     if not originals:
         fail(f"No files in {CORPUS}")
 
-    versions = ", ".join(f"{tool.name} {version_of(tool.version)}" for tool in TOOLS if tool.version)
-    versions += f", hyperfine {version_of(['hyperfine', '--version'])}"
-    print(f"Machine: {machine()}\nTools: {versions}", flush=True)
+    method = (f"hyperfine, {args.rounds} round{'s' * (args.rounds > 1)} of {args.runs} runs after "
+              f"{args.warmup} warm-up runs; medians over the rounds")
+    where = machine()
+    versions = ", ".join(f"{program} {version_of(program)}"
+                         for program in [tool.program() for tool in TOOLS if tool.package] + ["hyperfine"])
+    print(f"Machine: {where}\nTools: {versions}", flush=True)
 
     scratch_parent = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else None
     with tempfile.TemporaryDirectory(prefix="nibdec-tools.", dir=scratch_parent) as scratch_name:
@@ -335,8 +335,7 @@ def main():
             inputs[original.name] = {tool.name: Paths(scratch, tool, original, values) for tool in TOOLS}
             sizes[original.name] = {tool.name: compress_and_check(tool, inputs[original.name][tool.name])
                                     for tool in TOOLS}
-        print(f"Every decoder gives every input back; timing {args.rounds} round(s) of "
-              f"{args.runs} runs (after {args.warmup} warm-up runs)", flush=True)
+        print(f"Every decoder gives every input back. Timing: {method}", flush=True)
         rounds = []
         for index in range(args.rounds):
             print(f"round {index + 1} of {args.rounds}", flush=True)
@@ -346,16 +345,14 @@ def main():
     lengths = {original.name: original.stat().st_size for original in originals}
     summary = summarise(names, sizes, rounds)
     table = markdown_table(names, lengths, summary)
-    method = (f"hyperfine, {args.rounds} round{'s' * (args.rounds > 1)} of {args.runs} runs after "
-              f"{args.warmup} warm-up runs; medians over the rounds")
 
     args.out.mkdir(parents=True, exist_ok=True)
     (args.out / "table.md").write_text(table)
-    json.dump({"machine": machine(), "tools": versions, "method": method, "sizes": sizes,
+    json.dump({"machine": where, "tools": versions, "method": method, "sizes": sizes,
                "input_sizes": lengths, "rounds": rounds, "summary": summary},
               open(args.out / "results.json", "w"), indent=1)
     if not args.no_chart:
-        draw_chart(args.chart, names, lengths, summary, f"{machine()}; {method}.\n{versions}.")
+        draw_chart(args.chart, names, lengths, summary, f"{where}; {method}.\n{versions}.")
 
     print(f"\n{'input':<12} {'tool':<7} {'bytes':>7} {'time':>9} {'ratio':>6}  (lowest-highest over rounds)")
     for name in names:

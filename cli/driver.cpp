@@ -2,11 +2,12 @@
 // bytes to OUT.
 //
 // One run, in order: check the arguments; open IN; refuse an OUT that is IN
-// itself; create or empty OUT; map in the pages the run will write; read at
-// most READ_LIMIT bytes of IN in one block read; split them into nibbles,
-// decode, pack; write the result in one block write; close IN, then OUT.
-// Every message goes to standard output. The exit status is 0 for a decoded
-// file and 1 on every failure.
+// itself; open OUT, or create it; map in the pages the run will write; read
+// at most READ_LIMIT bytes of IN, and one more, in one block read; split
+// them into nibbles, decode, pack; empty OUT and write the result in one
+// block write; close IN, then OUT. A run that fails leaves OUT as it found
+// it (see cli/output_file.h). Every message goes to standard output. The
+// exit status is 0 for a decoded file and 1 on every failure.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,7 @@
 namespace {
 
 std::FILE* in_file;
-std::FILE* out_file;
+cli::output_file out_file;
 
 constexpr const char* usage_text =
     "Usage:\n"
@@ -30,11 +31,16 @@ constexpr const char* usage_text =
     "  in   the compressed file to decode\n"
     "  out  the file to write the decoded bytes to (created, or replaced)\n";
 
-using cli::fail;
-
 [[noreturn]] void print_usage()
 {
-    fail(usage_text);
+    cli::fail(usage_text);
+}
+
+// Every failure after OUT is opened: OUT is left as it was found.
+[[noreturn]] void fail(const char* message)
+{
+    cli::abandon_output(out_file);
+    cli::fail(message);
 }
 
 [[noreturn]] void fail_with_usage(const char* message)
@@ -61,28 +67,37 @@ void open_files(const char* in_path, const char* out_path)
     if (in_file == nullptr) {
         fail_with_usage("Can't open in\n\n");
     }
-    // Creating OUT empties it, so an OUT that is IN would lose the input
-    // before it is read.
+    // Writing OUT replaces its contents, so an OUT that is IN would lose
+    // the input.
     if (cli::is_same_file(in_file, out_path)) {
         fail_with_usage("Can't decode a file onto itself: in and out are the same file\n\n");
     }
-    out_file = std::fopen(out_path, "wb");
-    if (out_file == nullptr) {
+    if (!cli::open_output(out_path, out_file)) {
         fail_with_usage("Can't create/open out\n\n");
     }
-    // One block read and one block write need no stdio buffer, which would
-    // cost an allocation and a fresh page for each file.
+    // One block read needs no stdio buffer, which would cost an allocation
+    // and a fresh page.
     std::setvbuf(in_file, nullptr, _IONBF, 0);
-    std::setvbuf(out_file, nullptr, _IONBF, 0);
 }
 
-std::int32_t read_input()
+// What the read brought: the first READ_LIMIT bytes of IN at most, and
+// whether IN went on past them, with the byte that follows them. The
+// stream may end exactly at the limit, with its end marker in that byte.
+struct input {
+    std::int32_t n;
+    bool goes_on;
+    std::uint8_t next_byte;
+};
+
+input read_input()
 {
-    const std::size_t n = std::fread(codec::in_buf, 1, codec::READ_LIMIT, in_file);
+    const std::size_t n = std::fread(codec::in_buf, 1, codec::READ_LIMIT + 1, in_file);
     if (std::ferror(in_file) != 0) {
         fail("Can't read in\n");
     }
-    return static_cast<std::int32_t>(n);
+    const bool goes_on = n > codec::READ_LIMIT;
+    // split_nibbles overwrites the byte past the limit.
+    return {goes_on ? codec::READ_LIMIT : static_cast<std::int32_t>(n), goes_on, codec::in_buf[codec::READ_LIMIT]};
 }
 
 // Fresh pages cost a fault each on their first write, as much as the
@@ -102,13 +117,25 @@ void prefault_buffers()
     cli::prefault(codec::out_buf, std::min(OUTPUT_GUESS * nibbles, sizeof codec::out_buf));
 }
 
-// A refused stream writes nothing: OUT, emptied when it was opened, stays empty.
-std::int32_t decode_input(std::int32_t n)
+// Whether the stream ended within what was read: at an end marker, at the
+// end of an IN that ends there, or at the limit when the nibble after it,
+// the high one of the next byte, is an end marker. Otherwise the stream
+// went on past the read, and what was read would decode to a part of it.
+bool ends_within_the_read(const input& read)
 {
-    codec::split_nibbles(n);
+    return !read.goes_on || codec::stream_end < codec::in_len ||
+           (codec::stream_end == codec::in_len && (read.next_byte >> 4) == 0);
+}
+
+std::int32_t decode_input(const input& read)
+{
+    codec::split_nibbles(read.n);
     const codec::decode_status status = codec::decode_stream();
     if (status != codec::decode_status::ok) {
         fail(refusal_message(status));
+    }
+    if (!ends_within_the_read(read)) {
+        fail("Stream too long: no end marker in the first 131069 bytes\n");
     }
     return codec::pack_nibbles();
 }

@@ -2,18 +2,21 @@
 // nibdec decodes back to it, and writes that stream to OUT.
 //
 // One run, in order: check the arguments; open IN; refuse an OUT that is IN
-// itself; read all of IN; compress it in memory; only then create or empty
-// OUT and write the stream in one block write; close IN, then OUT. A run
-// that fails before the write leaves OUT as it was. Every message goes to
-// standard output. The exit status is 0 for a written stream and 1 on
-// every failure.
+// itself; read all of IN; compress it in memory; decode the stream as
+// nibdec does and compare it with IN; only then open or create OUT, empty
+// it and write the stream in one block write; close IN, then OUT. A run
+// that fails before the write leaves OUT as it was, and one whose write
+// fails removes it (see cli/output_file.h). Every message goes to standard
+// output. The exit status is 0 for a written stream and 1 on every failure.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "cli/exit_with.h"
 #include "cli/output_file.h"
+#include "cli/round_trip.h"
 #include "cli/same_file.h"
 #include "encoder/encoder.h"
 
@@ -60,10 +63,20 @@ std::vector<std::uint8_t> read_input(std::FILE* in_file)
     return input;
 }
 
+std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& input)
+{
+    std::vector<std::uint8_t> stream = encoder::encode(input);
+    // A stream that does not decode back is a fault of the encoder's.
+    if (!cli::decodes_back_to(stream, input)) {
+        fail("Internal error: the stream does not decode back to the input\n");
+    }
+    return stream;
+}
+
 void write_output(std::FILE* in_file, const char* out_path, const std::vector<std::uint8_t>& stream)
 {
-    std::FILE* out_file = std::fopen(out_path, "wb");
-    if (out_file == nullptr) {
+    cli::output_file out_file{};
+    if (!cli::open_output(out_path, out_file)) {
         cli::fail_with_usage("Can't create/open out\n\n", usage_text);
     }
     cli::write_and_close(in_file, out_file, stream.data(), stream.size());
@@ -77,6 +90,10 @@ int main(int argc, char* argv[])
         print_usage();
     }
     std::FILE* in_file = open_input(argv[1], argv[2]);
-    write_output(in_file, argv[2], encoder::encode(read_input(in_file)));
+    try {
+        write_output(in_file, argv[2], compress(read_input(in_file)));
+    } catch (const std::bad_alloc&) {
+        fail("Out of memory\n");
+    }
     return EXIT_SUCCESS;
 }

@@ -1,16 +1,92 @@
 #include "cli/output_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
 #include "cli/exit_with.h"
+#include "cli/same_file.h"
 
 namespace cli {
+namespace {
 
-void write_and_close(std::FILE* in_file, std::FILE* out_file, const std::uint8_t* data, std::size_t size)
+#if defined(O_BINARY)
+constexpr int binary = O_BINARY;
+#else
+constexpr int binary = 0;
+#endif
+
+// Creates the file if it is missing, and otherwise opens the one there,
+// without emptying it: which of the two happened is what a failed run
+// needs to know.
+int open_or_create(const char* path, bool& created)
 {
-    const bool written = std::fwrite(data, 1, size, out_file) == size;
+    const int new_file = open(path, O_WRONLY | O_CREAT | O_EXCL | binary, 0666);
+    created = new_file >= 0;
+    if (created || errno != EEXIST) {
+        return new_file;
+    }
+    return open(path, O_WRONLY | binary);
+}
+
+bool is_regular(int descriptor)
+{
+    struct stat file_stat {};
+    return fstat(descriptor, &file_stat) == 0 && S_ISREG(file_stat.st_mode);
+}
+
+bool write_all(int descriptor, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const auto written = write(descriptor, data, static_cast<unsigned>(size));
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool open_output(const char* path, output_file& out)
+{
+#if defined(SIGXFSZ)
+    // A write past the file size limit then fails as a full disk does,
+    // instead of ending the process before it can remove what it wrote.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    out.path = path;
+    out.descriptor = open_or_create(path, out.created);
+    if (out.descriptor < 0) {
+        return false;
+    }
+    out.regular = is_regular(out.descriptor);
+    out.removable = out.regular && names_open_file_itself(path, out.descriptor);
+    return true;
+}
+
+void abandon_output(output_file& out)
+{
+    close(out.descriptor);
+    if (out.created && out.removable) {
+        unlink(out.path);
+    }
+}
+
+void write_and_close(std::FILE* in_file, output_file& out, const std::uint8_t* data, std::size_t size)
+{
+    const bool written = (!out.regular || ftruncate(out.descriptor, 0) == 0) && write_all(out.descriptor, data, size);
     std::fclose(in_file);
-    // Closing flushes what the write buffered: its result counts as much as the write's.
-    const bool closed = std::fclose(out_file) == 0;
+    const bool closed = close(out.descriptor) == 0;
     if (!written || !closed) {
+        if (out.removable) {
+            unlink(out.path);
+        }
         fail("Can't write out\n");
     }
 }

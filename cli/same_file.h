@@ -1,4 +1,4 @@
-// Whether an output path names the file already open as the input.
+// Whether a path names a file already open.
 #pragma once
 
 #include <cstdio>
@@ -10,5 +10,10 @@ namespace cli {
 // against `x` and other aliases all count. A path that names no file yet
 // is never the same file.
 bool is_same_file(std::FILE* in_file, const char* out_path);
+
+// True when `path` names the file open as `descriptor` itself, not through
+// a symbolic link (such as /dev/stdout), so that removing `path` removes
+// that file and nothing else.
+bool names_open_file_itself(const char* path, int descriptor);
 
 }  // namespace cli

@@ -12,26 +12,39 @@ bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INF
            a.nFileIndexLow == b.nFileIndexLow;
 }
 
+// Whether `path` names the file open as `descriptor`. `flags` says how the
+// path is opened to ask: FILE_FLAG_OPEN_REPARSE_POINT asks a link about
+// itself rather than about the file it points to.
+bool names_open_file(const char* path, int descriptor, DWORD flags)
+{
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the CRT hands out OS handles as integers
+    const auto open_handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    BY_HANDLE_FILE_INFORMATION open_info{};
+    if (open_handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(open_handle, &open_info) == 0) {
+        return false;
+    }
+    // Opened for no access at all: only to ask the file who it is.
+    const HANDLE path_handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    if (path_handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION path_info{};
+    const bool same = GetFileInformationByHandle(path_handle, &path_info) != 0 && same_identity(open_info, path_info);
+    CloseHandle(path_handle);
+    return same;
+}
+
 }  // namespace
 
 bool is_same_file(std::FILE* in_file, const char* out_path)
 {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the CRT hands out OS handles as integers
-    const auto in_handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(in_file)));
-    BY_HANDLE_FILE_INFORMATION in_info{};
-    if (in_handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(in_handle, &in_info) == 0) {
-        return false;
-    }
-    // Opened for no access at all: only to ask the file who it is.
-    const HANDLE out_handle = CreateFileA(out_path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (out_handle == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    BY_HANDLE_FILE_INFORMATION out_info{};
-    const bool same = GetFileInformationByHandle(out_handle, &out_info) != 0 && same_identity(in_info, out_info);
-    CloseHandle(out_handle);
-    return same;
+    return names_open_file(out_path, _fileno(in_file), 0);
+}
+
+bool names_open_file_itself(const char* path, int descriptor)
+{
+    return names_open_file(path, descriptor, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
 }  // namespace cli

@@ -299,11 +299,10 @@ quick_loop quick_loop_for_this_processor()
 }
 
 // The quick loop as far as it goes, then one token the careful way, and
-// so on, until the end marker, the end of the input or a refusal.
-decode_status decode_tokens()
+// so on, from p on until the end marker, the end of the input or a refusal.
+decode_status decode_tokens(std::int32_t& p)
 {
     const quick_loop quick_tokens_here = quick_loop_for_this_processor();
-    std::int32_t p = 0;
     while (true) {
         decode_status status = quick_tokens_here(p);
         if (status != decode_status::ok || p >= in_len) {
@@ -330,9 +329,13 @@ void clear_overshoot()
 
 }  // namespace
 
+std::int32_t stream_end;
+
 decode_status decode_stream()
 {
-    const decode_status status = decode_tokens();
+    std::int32_t p = 0;
+    const decode_status status = decode_tokens(p);
+    stream_end = p;
     clear_overshoot();
     return status;
 }

@@ -18,6 +18,8 @@
 // one code.
 #pragma once
 
+#include <cstdint>
+
 namespace codec {
 
 enum class decode_status {
@@ -30,5 +32,11 @@ enum class decode_status {
 // advancing `out_len`. A refused stream stops at the token that broke it;
 // what was decoded before it stays in out_buf[0, out_len).
 decode_status decode_stream();
+
+// Where decode_stream left the read position: at the end marker, or, for a
+// stream that has none, where its last token ended, which is in_len, or
+// past in_len when the end of the input cut that token off. Set on a
+// refusal too, where it means nothing.
+extern std::int32_t stream_end;
 
 }  // namespace codec

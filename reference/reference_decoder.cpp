@@ -46,12 +46,13 @@ std::int32_t read_count(reader& in, std::uint32_t first, unsigned width, std::ui
 result decode(const std::vector<std::uint8_t>& stream, std::int64_t capacity)
 {
     reader in{stream};
-    result out{codec::decode_status::ok, {}};
+    result out{codec::decode_status::ok, {}, 0};
     auto& nibbles = out.nibbles;
     while (in.position < in.length()) {
         const std::uint32_t token = in.next();
         if (token == 0) {
-            break;
+            out.end = in.position - 1;
+            return out;
         }
         if ((token & 8) == 0) {
             const std::int32_t count = read_count(in, token, 2, 0);
@@ -81,6 +82,7 @@ result decode(const std::vector<std::uint8_t>& stream, std::int64_t capacity)
             nibbles.push_back(nibbles[nibbles.size() - static_cast<std::size_t>(distance)]);
         }
     }
+    out.end = in.position;
     return out;
 }
 

@@ -13,6 +13,10 @@ namespace reference {
 struct result {
     codec::decode_status status;
     std::vector<std::uint8_t> nibbles;  // decoded so far; all of it when status is ok
+    // For a decoded stream, where it ended: the position of the end marker,
+    // or where the last token ended, which is the stream's nibble count or
+    // past it for a token cut off by the end.
+    std::int64_t end;
 };
 
 // Decodes the stream held in `stream` (bytes, high nibble first) to nibbles.

@@ -118,6 +118,9 @@ TEST(DecoderAgainstReference, AgreesOnRandomStreams)
         ASSERT_EQ(actual.status, expected.status) << "seed " << seed;
         ASSERT_EQ(actual.nibbles, expected.nibbles) << "seed " << seed;
         ASSERT_TRUE(actual.rest_is_zero) << "seed " << seed;
+        if (expected.status == codec::decode_status::ok) {
+            ASSERT_EQ(codec::stream_end, expected.end) << "seed " << seed;
+        }
     }
 }
 

@@ -43,9 +43,9 @@ TEST_P(DecodesStream, ToTheExpectedBytes)
 // every stream the format's own examples pin down.
 TEST_P(DecodesStream, AlikeInTheReferenceDecoder)
 {
-    const auto [status, nibbles] = reference::decode(from_hex(GetParam().input));
-    ASSERT_EQ(status, decode_status::ok);
-    EXPECT_EQ(to_hex(encoder::to_bytes(nibbles)), GetParam().output);
+    const reference::result decoded = reference::decode(from_hex(GetParam().input));
+    ASSERT_EQ(decoded.status, decode_status::ok);
+    EXPECT_EQ(to_hex(encoder::to_bytes(decoded.nibbles)), GetParam().output);
 }
 
 // Counts in the count code with k continuation nibbles, k = 0, 1, 2, and
@@ -85,6 +85,43 @@ INSTANTIATE_TEST_SUITE_P(
                       stream_case{"missing_literal_nibbles_read_0", "61", "10 00"},
                       stream_case{"missing_continuation_nibble_ends_the_code", "45 69", "56 66 66 60"}),
     case_name<stream_case>);
+// clang-format on
+
+// Where a decoded stream ends: at its end marker, or where its last token
+// ends, at in_len or past it for a token cut off by the end of the input.
+struct end_case {
+    const char* name;
+    const char* input;
+    std::int32_t end;  // in nibbles
+};
+
+void PrintTo(const end_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EndsStream : public ::testing::TestWithParam<end_case> {};
+
+TEST_P(EndsStream, AtTheNibbleExpected)
+{
+    const bytes input = from_hex(GetParam().input);
+    ASSERT_EQ(decode_bytes(input).status, decode_status::ok);
+    EXPECT_EQ(codec::stream_end, GetParam().end);
+    EXPECT_EQ(reference::decode(input).end, GetParam().end);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndsStream,
+    ::testing::Values(end_case{"end_marker_first", "00 12", 0},
+                      end_case{"end_marker_after_a_token", "2A 0F FF", 2},
+                      end_case{"end_marker_as_the_last_nibble", "4A B0", 3},
+                      end_case{"literal_run_ends_at_the_input_end", "2A", 2},
+                      end_case{"back_reference_ends_at_the_input_end", "2A 80", 4},
+                      end_case{"literal_run_cut_off", "61", 4},
+                      end_case{"distance_nibble_cut_off", "45 68", 5},
+                      end_case{"continuation_cut_off", "45 69", 6}),
+    case_name<end_case>);
 // clang-format on
 
 TEST(DecodesStream, LiteralRunFarPastTheInputCopiesZeros)

@@ -87,9 +87,9 @@ void expect_smallest_stream(const bytes& nibbles)
     // A literal run after the stream shows whether decoding stops at its end.
     bytes followed = stream;
     followed.insert(followed.end(), {2, 5});
-    const auto [status, decoded] = reference::decode(encoder::to_bytes(followed));
-    ASSERT_EQ(status, codec::decode_status::ok);
-    EXPECT_EQ(hex_digits(decoded), hex_digits(nibbles));
+    const reference::result decoded = reference::decode(encoder::to_bytes(followed));
+    ASSERT_EQ(decoded.status, codec::decode_status::ok);
+    EXPECT_EQ(hex_digits(decoded.nibbles), hex_digits(nibbles));
 
     const reference::stream_size smallest = reference::smallest_stream(nibbles);
     const auto tokens = static_cast<std::int64_t>(encoder::optimal_parse(nibbles).size()) + 1;

@@ -8,17 +8,28 @@ program's messages), and the command line of each test script:
 
 Each case runs in a fresh temporary directory with relative paths, so the
 same cases also serve a Windows build run under an emulator. On Windows
-standard output is text: every line break is CR LF.
+standard output is text: every line break is CR LF. A case that cannot run
+in this build (under a sanitizer, say) ends with SKIPPED, which ctest shows
+as a skipped test.
 """
 
 import argparse
 import dataclasses
 import os
+import resource
+import stat
 import subprocess
 import tempfile
+import threading
+
+SKIPPED = 77
 
 
 class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
     pass
 
 
@@ -40,12 +51,15 @@ class Registry:
 
 
 class Context:
-    def __init__(self, program, emulator, platform, directory, others):
+    def __init__(self, program, emulator, platform, directory, others, instrumented):
         self.program = program
         self.emulator = emulator
         self.platform = platform
         self.directory = directory
         self.others = others
+        # Run under a sanitizer or an emulator: such a process needs far more
+        # address space than the program itself.
+        self.instrumented = instrumented or bool(emulator)
 
     def path(self, name):
         return os.path.join(self.directory, name)
@@ -61,51 +75,107 @@ class Context:
     def exists(self, name):
         return os.path.lexists(self.path(name))
 
-    def run_program(self, program, *args):
-        result = subprocess.run(self.emulator + [program, *args], cwd=self.directory,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, timeout=120, check=False)
+    def run_program(self, program, *args, limits=None, timeout=120):
+        """Runs `program` with `args`; `limits` maps resource limits
+        (resource.RLIMIT_...) to the value the process gets."""
+        def set_limits():
+            for limit, value in (limits or {}).items():
+                resource.setrlimit(limit, (value, value))
+        try:
+            result = subprocess.run(self.emulator + [program, *args], cwd=self.directory,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, timeout=timeout, check=False,
+                                    preexec_fn=set_limits if limits else None)
+        except subprocess.TimeoutExpired as timeout_expired:
+            raise Failure(f"{program} {' '.join(args)} did not end within {timeout} s") from timeout_expired
         return result.returncode, result.stdout
 
-    def run(self, *args):
-        return self.run_program(self.program, *args)
+    def run(self, *args, **options):
+        return self.run_program(self.program, *args, **options)
 
-    def expect(self, args, status, stdout):
-        actual_status, actual_stdout = self.run(*args)
-        if self.platform == "windows":
-            stdout = stdout.replace("\n", "\r\n")
-        check(actual_stdout == stdout.encode(), f"stdout {actual_stdout!r}, expected {stdout.encode()!r}")
+    def expect(self, args, status, stdout, **options):
+        """Runs the program and requires `status` and `stdout`: a text, whose
+        line breaks are the platform's, or bytes, exactly."""
+        actual_status, actual_stdout = self.run(*args, **options)
+        if isinstance(stdout, str):
+            stdout = (stdout.replace("\n", "\r\n") if self.platform == "windows" else stdout).encode()
+        check(actual_stdout == stdout, f"stdout {actual_stdout[:64]!r}, expected {stdout[:64]!r}")
         check(actual_status == status, f"exit status {actual_status}, expected {status}")
+
+    def feed_fifo(self, name, data, hold):
+        """Makes the FIFO `name` and writes `data` into it from a thread, as
+        soon as a reader opens it. The first `hold` bytes go in at once; the
+        thread then keeps the FIFO open, with the rest unwritten, until
+        done() is called on what this returns, and writes the rest only then.
+        A reader that wants more than `hold` bytes waits meanwhile."""
+        os.mkfifo(self.path(name))
+        finished = threading.Event()
+
+        def feed():
+            try:
+                with open(self.path(name), "wb") as fifo:
+                    fifo.write(data[:hold])
+                    fifo.flush()
+                    if len(data) > hold:
+                        finished.wait()
+                        fifo.write(data[hold:])
+            except BrokenPipeError:
+                pass  # the reader read no further
+
+        thread = threading.Thread(target=feed, daemon=True)
+        thread.start()
+
+        class Feeder:
+            @staticmethod
+            def done():
+                finished.set()
+                thread.join(timeout=10)
+        return Feeder()
 
 
 @dataclasses.dataclass(frozen=True)
 class Program:
     """One program's side of the shared cases: its messages, an input it
-    accepts, the names its files go by in a case, and whether a failed run
-    leaves OUT as it was (when it does not, what it leaves is not checked)."""
+    accepts, one whose output is over 8 KiB, and the names its files go by
+    in a case."""
     usage: str
     same_file: str
     accepted_input: bytes
+    large_input: bytes
     in_name: str
     out_name: str
-    failed_run_leaves_out_alone: bool
     cant_open_in: str = "Can't open in\n\n"
     cant_create_out: str = "Can't create/open out\n\n"
     cant_read_in: str = "Can't read in\n"
     cant_write_out: str = "Can't write out\n"
 
 
-OLD = b"old contents, left alone by a failed run"
+OLD = b"old contents, longer than what the runs write, to be kept or replaced"
 
 
-def fails_leaving_output(t, program, args, stdout):
-    """Runs `program` with `args`, which must fail printing `stdout`; where
-    the program leaves OUT alone on failure, checks that it did."""
-    if program.failed_run_leaves_out_alone:
-        t.write(program.out_name, OLD)
-    t.expect(args, 1, stdout)
-    if program.failed_run_leaves_out_alone:
-        check(t.read(program.out_name) == OLD, "a failed run changed the output")
+def fails_leaving_output(t, program, args, stdout, **options):
+    """Runs `program` with `args` (the last of them OUT), which must fail
+    printing `stdout` and leave OUT as it was: first with OUT holding other
+    data, which must stay, then with OUT missing, which must stay missing."""
+    out = args[-1]
+    t.write(out, OLD)
+    t.expect(args, 1, stdout, **options)
+    check(t.read(out) == OLD, "a failed run changed the output")
+    os.remove(t.path(out))
+    t.expect(args, 1, stdout, **options)
+    check(not t.exists(out), "a failed run left an output behind")
+
+
+def fails_removing_output(t, program, args, stdout, **options):
+    """Runs `program` with `args` (the last of them OUT), which must fail
+    part way through the write, printing `stdout`, and remove OUT, whether
+    it existed before or not."""
+    out = args[-1]
+    t.write(out, OLD)
+    t.expect(args, 1, stdout, **options)
+    check(not t.exists(out), "a failed write left a partial output where one existed")
+    t.expect(args, 1, stdout, **options)
+    check(not t.exists(out), "a failed write left a partial output")
 
 
 def register_shared_cases(registry, program):
@@ -142,9 +212,28 @@ def register_shared_cases(registry, program):
         fails_leaving_output(t, p, ["folder", p.out_name], p.cant_open_in + p.usage)
 
     @case("posix")
-    def full_device_as_output(t):
+    def full_device_as_output_is_written_and_kept(t):
+        # Not a regular file: written as any file, and neither emptied nor
+        # removed, whether named itself or through a link.
         t.write(p.in_name, p.accepted_input)
-        t.expect([p.in_name, "/dev/full"], 1, p.cant_write_out)
+        os.symlink("/dev/full", t.path("full-link"))
+        for out in ["/dev/full", t.path("full-link")]:
+            t.expect([p.in_name, out], 1, p.cant_write_out)
+            check(stat.S_ISCHR(os.stat(out).st_mode), f"{out} is no longer the device")
+        check(os.path.islink(t.path("full-link")), "the link to /dev/full is gone")
+
+    @case()
+    def null_device_as_output(t):
+        t.write(p.in_name, p.accepted_input)
+        t.expect([p.in_name, os.devnull], 0, "")
+
+    @case("posix")
+    def failed_write_removes_a_regular_output(t):
+        # Over the file size limit the write fails part way: no part of the
+        # output may stay to be taken for a whole one.
+        t.write(p.in_name, p.large_input)
+        fails_removing_output(t, p, [p.in_name, p.out_name], p.cant_write_out,
+                              limits={resource.RLIMIT_FSIZE: 8192})
 
     @case()
     def same_file_by_identity_is_refused(t):
@@ -168,6 +257,8 @@ def main(description, registry, context_type=Context):
     parser.add_argument("--platform", choices=["posix", "windows"], default="posix")
     parser.add_argument("--other", action="append", default=[], metavar="NAME=PATH",
                         help="another program a case uses, by name")
+    parser.add_argument("--instrumented", action="store_true",
+                        help="the programs are built with a sanitizer")
     parser.add_argument("case", nargs="?")
     args = parser.parse_args()
 
@@ -184,10 +275,14 @@ def main(description, registry, context_type=Context):
     others = {name: os.path.abspath(path) for name, path in others.items()}
     with tempfile.TemporaryDirectory(prefix="cli-test-") as directory:
         try:
-            context = context_type(os.path.abspath(args.program), emulator, args.platform, directory, others)
+            context = context_type(os.path.abspath(args.program), emulator, args.platform, directory, others,
+                                   args.instrumented)
             cases[args.case][0](context)
         except Failure as failure:
             print(f"FAIL {args.case}: {failure}")
             return 1
+        except Skip as skip:
+            print(f"skipped {args.case}: {skip}")
+            return SKIPPED
     print(f"ok {args.case}")
     return 0

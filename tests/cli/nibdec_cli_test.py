@@ -4,9 +4,10 @@ output to the byte, the exit status, and the files left behind. The command
 line, and how each case runs, are those of cli_harness.py.
 """
 
+import os
 import sys
 
-from cli_harness import Context, Program, Registry, check, main, register_shared_cases
+from cli_harness import OLD, Context, Failure, Program, Registry, check, main, register_shared_cases
 
 USAGE = (
     "Usage:\n"
@@ -18,13 +19,17 @@ USAGE = (
 SAME_FILE = "Can't decode a file onto itself: in and out are the same file\n\n"
 BAD_DISTANCE = "Corrupt stream: back-reference reaches before the start of the output\n"
 OVERFLOW = "Corrupt stream: decoded data exceeds 65536 bytes\n"
+TOO_LONG = "Stream too long: no end marker in the first 131069 bytes\n"
 
 # A literal run of one nibble, 1: each byte 0x21 decodes to one nibble 1.
 ONE_NIBBLE = b"\x21"
 READ_LIMIT = 131069
+# A literal nibble A, then back-references of length 4 at distance 1 (E0),
+# then one of length 3 (C0): 65,536 bytes AA.
+LARGEST_OUTPUT = b"\x2A" + b"\xE0" * 32767 + b"\xC0"
 
 NIBDEC = Program(usage=USAGE, same_file=SAME_FILE, accepted_input=bytes.fromhex("4A BE 20"),
-                 in_name="in.nib", out_name="out.bin", failed_run_leaves_out_alone=False)
+                 large_input=LARGEST_OUTPUT, in_name="in.nib", out_name="out.bin")
 
 cases = Registry()
 case = cases.case
@@ -32,17 +37,36 @@ register_shared_cases(cases, NIBDEC)
 
 
 class DecoderContext(Context):
-    def decodes(self, stream, output):
-        self.write("in.nib", stream)
-        self.write("out.bin", b"old contents, replaced by the run")
-        self.expect(["in.nib", "out.bin"], 0, "")
+    def decodes(self, stream, output, source="in.nib"):
+        """Decodes `stream` (from `source`, a file or a FIFO fed with it)
+        into an OUT that holds other data, and requires `output` in it."""
+        self.write("out.bin", OLD)
+        self.run_with_input(source, stream, 0, "")
         check(self.read("out.bin") == output, f"output {self.read('out.bin')[:32]!r}..., expected {output[:32]!r}...")
 
-    def refuses(self, stream, message):
-        self.write("in.nib", stream)
-        self.write("out.bin", b"old contents, emptied by the run")
-        self.expect(["in.nib", "out.bin"], 1, message)
-        check(self.read("out.bin") == b"", "a refused stream left output behind")
+    def refuses(self, stream, message, source="in.nib"):
+        """A refused stream prints `message` and leaves OUT as it found it:
+        an existing OUT keeps its contents, and a missing one is not created."""
+        self.write("out.bin", OLD)
+        self.run_with_input(source, stream, 1, message)
+        check(self.read("out.bin") == OLD, "a refused stream changed the output")
+        os.remove(self.path("out.bin"))
+        self.run_with_input(source, stream, 1, message)
+        check(not self.exists("out.bin"), "a refused stream left an output behind")
+
+    def run_with_input(self, source, stream, status, stdout):
+        if source != "fifo":
+            self.write(source, stream)
+            self.expect([source, "out.bin"], status, stdout)
+            return
+        # The FIFO holds back all but the bytes nibdec may read, the limit and
+        # one more, until nibdec has ended: a run that read further would wait.
+        feeder = self.feed_fifo("in.fifo", stream, READ_LIMIT + 1)
+        try:
+            self.expect(["in.fifo", "out.bin"], status, stdout, timeout=10)
+        finally:
+            feeder.done()
+            os.remove(self.path("in.fifo"))
 
 
 @case()
@@ -66,10 +90,47 @@ def input_over_64_kib(t):
     t.decodes(ONE_NIBBLE * 70000, b"\x11" * 35000)
 
 
+# Streams at the read limit: (name, stream, what it decodes to, or None for
+# a stream refused as too long). Bytes past the limit count only where the
+# stream reaches the limit without an end marker; then the nibble after it,
+# the high one of the next byte, says whether the stream ends there.
+ONES_TO_THE_LIMIT = ONE_NIBBLE * READ_LIMIT
+ONES_DECODED = b"\x11" * (READ_LIMIT // 2) + b"\x10"
+# A literal run of A, B, then literal runs of one nibble 1, each across two
+# bytes, so that the last nibble read is a token nibble: here the end marker.
+MARKER_LAST = b"\x4A\xB2" + b"\x12" * (READ_LIMIT - 3) + b"\x10"
+READ_LIMIT_STREAMS = [
+    ("exactly_the_limit", ONES_TO_THE_LIMIT, ONES_DECODED),
+    ("end_marker_next", ONES_TO_THE_LIMIT + b"\x00", ONES_DECODED),
+    ("end_marker_next_then_more", ONES_TO_THE_LIMIT + b"\x0F" + ONE_NIBBLE * 6, ONES_DECODED),
+    ("another_token_next", ONES_TO_THE_LIMIT + ONE_NIBBLE, None),
+    ("another_token_next_then_more", ONES_TO_THE_LIMIT + ONE_NIBBLE * 6, None),
+    # A literal run of three whose last two nibbles lie past the limit.
+    ("token_cut_by_the_limit", ONE_NIBBLE * (READ_LIMIT - 1) + b"\x61" + b"\x23\x00", None),
+    ("end_marker_as_the_last_nibble_read", MARKER_LAST + ONE_NIBBLE * 6,
+     b"\xAB" + b"\x11" * ((READ_LIMIT - 3) // 2) + b"\x10"),
+]
+
+
+def decodes_streams_at_the_read_limit(t, source):
+    for name, stream, output in READ_LIMIT_STREAMS:
+        try:
+            if output is None:
+                t.refuses(stream, TOO_LONG, source)
+            else:
+                t.decodes(stream, output, source)
+        except Failure as failure:
+            raise Failure(f"{name}: {failure}") from failure
+
+
 @case()
-def input_over_the_read_limit_is_read_to_the_limit(t):
-    # All of it would decode to more nibbles than the output holds.
-    t.decodes(ONE_NIBBLE * (READ_LIMIT + 6), b"\x11" * (READ_LIMIT // 2) + b"\x10")
+def streams_at_the_read_limit_from_a_file(t):
+    decodes_streams_at_the_read_limit(t, "in.nib")
+
+
+@case("posix")
+def streams_at_the_read_limit_from_a_pipe(t):
+    decodes_streams_at_the_read_limit(t, "fifo")
 
 
 @case()
@@ -80,6 +141,17 @@ def refuses_a_distance_past_the_output(t):
 @case()
 def refuses_output_over_capacity(t):
     t.refuses(bytes.fromhex("7F FF FF FF FF E0"), OVERFLOW)
+
+
+@case("posix")
+def standard_output_as_output(t):
+    # /dev/stdout is a link to the pipe the test reads: the decoded bytes
+    # come out there, and a refused stream prints its message only.
+    t.write("in.nib", bytes.fromhex("4A BE 20"))
+    t.expect(["in.nib", "/dev/stdout"], 0, bytes.fromhex("AB AB AB"))
+    t.write("bad.nib", bytes.fromhex("2A 82 00"))
+    t.expect(["bad.nib", "/dev/stdout"], 1, BAD_DISTANCE)
+    check(os.path.lexists("/dev/stdout"), "/dev/stdout is gone")
 
 
 if __name__ == "__main__":

@@ -6,9 +6,11 @@ The command line, and how each case runs, are those of cli_harness.py.
 """
 
 import os
+import random
+import resource
 import sys
 
-from cli_harness import OLD, Program, Registry, check, fails_leaving_output, main, register_shared_cases
+from cli_harness import OLD, Failure, Program, Registry, Skip, check, fails_leaving_output, main, register_shared_cases
 
 USAGE = (
     "Usage:\n"
@@ -19,14 +21,17 @@ USAGE = (
 )
 SAME_FILE = "Can't compress a file onto itself: in and out are the same file\n\n"
 TOO_LARGE = "Input too large: nibenc compresses at most 65536 bytes\n"
+OUT_OF_MEMORY = "Out of memory\n"
 
 LIMIT = 65536
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 CORPUS = os.path.join(SOURCE, "bench", "corpus")
 EXAMPLES = os.path.join(SOURCE, "examples")
 
-NIBENC = Program(usage=USAGE, same_file=SAME_FILE, accepted_input=b"data to keep",
-                 in_name="in.bin", out_name="out.nib", failed_run_leaves_out_alone=True)
+INCOMPRESSIBLE = random.Random(5).randbytes(LIMIT)
+
+NIBENC = Program(usage=USAGE, same_file=SAME_FILE, accepted_input=b"data to keep", large_input=INCOMPRESSIBLE,
+                 in_name="in.bin", out_name="out.nib")
 
 cases = Registry()
 case = cases.case
@@ -88,6 +93,23 @@ def the_shipped_sample_is_a_smallest_stream_of_its_text(t):
     t.write("sample.nib", sample)
     status, _ = t.run_program(t.others["nibdec"], "sample.nib", "sample.txt")
     check(status == 0 and t.read("sample.txt") == text, "the shipped sample does not decode to its text")
+
+
+@case("posix")
+def out_of_memory_is_a_failure_that_leaves_output(t):
+    # The smallest address space in which a small input compresses is too
+    # small for the largest input, which needs more than 10 MiB more.
+    if t.instrumented:
+        raise Skip("a sanitizer or an emulator needs far more address space than nibenc")
+    t.write("small.bin", b"a small input")
+    t.write("in.bin", INCOMPRESSIBLE)
+    for mebibytes in range(4, 129, 2):
+        limits = {resource.RLIMIT_AS: mebibytes << 20}
+        if t.run("small.bin", "small.nib", limits=limits)[0] == 0:
+            break
+    else:
+        raise Failure("nibenc did not run in 128 MiB of address space")
+    fails_leaving_output(t, NIBENC, ["in.bin", "out.nib"], OUT_OF_MEMORY, limits=limits)
 
 
 if __name__ == "__main__":

@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status != codec::decode_status::ok) {
         return 0;  // the program packs and writes nothing
     }
+    require(codec::stream_end == expected.end, "the stream ends where the reference decoder's ends");
 
     const std::int32_t m = codec::pack_nibbles();
     require(m == (codec::out_len + 1) / 2, "the output packs to (out_len + 1) / 2 bytes");

@@ -12,12 +12,16 @@
 
 namespace codec {
 
+// As for a stream that ends at the end of the input.
+std::int32_t stream_end;
+
 decode_status decode_stream()
 {
     const char* const decoded_bytes = std::getenv("NIBDEC_DECODED_BYTES");
     const long bytes = decoded_bytes != nullptr ? std::strtol(decoded_bytes, nullptr, 10) : 0;
     out_len = static_cast<std::int32_t>(std::clamp(2 * bytes, 0L, static_cast<long>(NIBBLE_CAPACITY)));
     std::memset(out_buf, 0, static_cast<std::size_t>(out_len));
+    stream_end = in_len;
     return decode_status::ok;
 }
 

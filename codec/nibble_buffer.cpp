@@ -20,9 +20,13 @@ std::int32_t out_len;
 
 namespace {
 
-// Both conversions work a block at a time: each block is loaded whole
-// before any of it is stored, which keeps the in-place order safe and lets
-// the block be converted with vector instructions.
+// Both conversions work a block at a time, so that a block can be
+// converted with vector instructions, in an order that lets them work in
+// place (split_from_the_top, pack_from_the_bottom). A block's source and
+// destination overlap only for the block at 0: the vector code loads a
+// block whole before it stores any of it, and so does the portable pack;
+// the portable split takes the block's bytes from the top down, as the
+// whole split does.
 constexpr std::int32_t BLOCK = 16;
 
 void split_byte(std::int32_t i)

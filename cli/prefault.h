@@ -15,8 +15,8 @@ namespace cli {
 void prefault(void* start, std::size_t size);
 
 // The size of the open file `file` where the system knows it before it is
-// read, for sizing a prefault: 0 for a pipe or a terminal, and wherever
-// prefault does nothing.
+// read, for sizing a prefault: 0 for a pipe or a terminal, and on Windows,
+// where prefault does nothing.
 std::size_t known_size(std::FILE* file);
 
 }  // namespace cli

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "cli/exit_with.h"
+#include "cli/fail.h"
 #include "cli/same_file.h"
 
 namespace cli {

@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-#include "cli/exit_with.h"
+#include "cli/fail.h"
 #include "cli/output_file.h"
 #include "cli/round_trip.h"
 #include "cli/same_file.h"

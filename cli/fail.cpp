@@ -1,4 +1,4 @@
-#include "cli/exit_with.h"
+#include "cli/fail.h"
 
 #include <cstdio>
 #include <cstdlib>

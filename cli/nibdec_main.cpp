@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/exit_with.h"
+#include "cli/fail.h"
 #include "cli/output_file.h"
 #include "cli/prefault.h"
 #include "cli/same_file.h"

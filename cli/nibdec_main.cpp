@@ -48,17 +48,19 @@ constexpr const char* usage_text =
     cli::fail_with_usage(message, usage_text);
 }
 
-const char* refusal_message(codec::decode_status status)
+// Ends the run on a refused stream, with the fault named, and returns for a
+// stream that decoded. Every status has its case, so a new one cannot go
+// without its message (-Wswitch).
+void refuse_unless_decoded(codec::decode_status status)
 {
     switch (status) {
-    case codec::decode_status::distance_out_of_range:
-        return "Corrupt stream: back-reference reaches before the start of the output\n";
-    case codec::decode_status::output_overflow:
-        return "Corrupt stream: decoded data exceeds 65536 bytes\n";
     case codec::decode_status::ok:
-        break;
+        return;
+    case codec::decode_status::distance_out_of_range:
+        fail("Corrupt stream: back-reference reaches before the start of the output\n");
+    case codec::decode_status::output_overflow:
+        fail("Corrupt stream: decoded data exceeds 65536 bytes\n");
     }
-    return nullptr;
 }
 
 void open_files(const char* in_path, const char* out_path)
@@ -130,10 +132,7 @@ bool ends_within_the_read(const input& read)
 std::int32_t decode_input(const input& read)
 {
     codec::split_nibbles(read.n);
-    const codec::decode_status status = codec::decode_stream();
-    if (status != codec::decode_status::ok) {
-        fail(refusal_message(status));
-    }
+    refuse_unless_decoded(codec::decode_stream());
     if (!ends_within_the_read(read)) {
         fail("Stream too long: no end marker in the first 131069 bytes\n");
     }

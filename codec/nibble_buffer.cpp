@@ -207,9 +207,10 @@ void reset_buffers()
 {
     // A run leaves entries other than 0 only below the counts: the split
     // writes in_buf up to in_len, and decode_stream clears what its copies
-    // write past out_len. The raw read may have been left unsplit, so in_buf
-    // is cleared up to READ_LIMIT at least.
-    std::memset(in_buf, 0, static_cast<std::size_t>(std::max(in_len, READ_LIMIT)));
+    // write past out_len. A raw read, of READ_LIMIT bytes and one more to see
+    // whether the input goes on, may have been left unsplit, so in_buf is
+    // cleared up to READ_LIMIT + 1 at least.
+    std::memset(in_buf, 0, static_cast<std::size_t>(std::max(in_len, READ_LIMIT + 1)));
     std::memset(out_buf, 0, static_cast<std::size_t>(out_len));
     in_len = 0;
     out_len = 0;

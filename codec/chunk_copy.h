@@ -1,4 +1,5 @@
-// Copies of nibble runs in fixed-size chunks, for the decoder's fast path.
+// Copies of nibble runs in fixed-size chunks, for the tokens that both of the
+// decoder's loops find far from the buffer ends.
 // A chunked copy may write up to COPY_OVERSHOOT entries past the end of
 // what it copies, and read as far past the end of its source: callers keep
 // that much room at the end of both buffers and clear what the overshoot

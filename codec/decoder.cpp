@@ -1,8 +1,10 @@
-// The decoder runs two loops over the tokens. The quick one, while they are
-// far from both buffer ends, reads a token's codes from one word of in_buf
-// and copies most tokens with one copy of fixed size. The careful one, for
-// the tokens near the ends and the few whose codes run past the word, reads
-// the codes nibble by nibble and copies exactly. Both give the nibbles that
+// The decoder runs two loops over the tokens. The quick loop, while they
+// are far from both buffer ends, reads a token's codes from one word of
+// in_buf and copies most tokens with one copy of fixed size. The careful
+// loop takes the tokens near the ends and the few whose codes run past the
+// word, one at a time: it reads their codes nibble by nibble, copies them
+// in chunks where they are far from the ends and exactly near them, and
+// hands back to the quick loop after each. Both give the nibbles that
 // copying one nibble at a time gives, and refuse the same streams.
 #include "codec/decoder.h"
 
@@ -53,8 +55,10 @@ bool fits_in_output(std::int32_t count)
 }
 
 // Far from the ends of both buffers, literal runs and back-references are
-// copied in chunks; near them, nibble by nibble. The overshoot of a chunked
-// copy lands past out_len: the next token overwrites it, and decode_stream
+// copied in chunks; near them, exactly: a literal run with one memcpy of
+// the nibbles before in_len and one memset for those past it, a
+// back-reference one nibble at a time. The overshoot of a chunked copy
+// lands past out_len: the next token overwrites it, and decode_stream
 // clears what is left when it returns.
 
 // Whether `count` more nibbles, and the overshoot of a chunked copy, fit in
@@ -119,10 +123,9 @@ decode_status copy_match(std::int32_t length, std::int32_t distance)
 // read to its end, and every nibble at or past in_len reads 0. So a missing
 // continuation nibble ends its code, a missing distance nibble means
 // distance 1, and missing literal nibbles decode as 0. in_buf holds those
-// zeros itself, IN_OVERREAD entries past the largest in_len: a code ends at
-// in_len at the latest and the distance nibble after it lies at most one
-// further. So the codes are read straight from in_buf, with no check
-// against in_len.
+// zeros itself, up to IN_OVERREAD entries past in_len (decode_stream in
+// decoder.h says why that is enough), so the codes are read straight from
+// in_buf, with no check against in_len.
 static_assert(IN_OVERREAD >= 2);
 
 // Token nibble 1..7, then the literal count's continuation nibbles, then
@@ -196,8 +199,8 @@ std::uint32_t groups_of(std::uint64_t word)
 // length takes the same nibbles as a literal count one smaller, and for a
 // literal run the distance is not used. Returns false at the end marker,
 // for a token whose codes run past the word, and for the rare literal run
-// whose nibbles in the word all have bit 0 set, which leaves no second end:
-// those go the careful way.
+// whose word holds no second end (every nibble after the count has bit 0
+// set): those go to the careful loop.
 template <bool with_pext>
 bool read_codes_from_word(std::int32_t p, token_codes& codes)
 {
@@ -219,7 +222,7 @@ bool read_codes_from_word(std::int32_t p, token_codes& codes)
     return true;
 }
 
-// Whether the token can be copied the quick way: no more than QUICK_COPY
+// Whether the token can take the quick copy: no more than QUICK_COPY
 // nibbles and, for a back-reference, a distance in range and no shorter
 // than the length, so that every nibble it copies was decoded before the
 // token. `decoded` stands for out_len.
@@ -230,18 +233,19 @@ bool fits_quick_copy(const token_codes& codes, std::int32_t decoded)
             (codes.distance >= codes.count && reaches_decoded_nibbles(codes.distance, decoded)));
 }
 
-// Decodes tokens the quick way from p on, as long as they are far from both
-// buffer ends: the code word and the most literal nibbles a quick copy can
-// take lie before in_len, and QUICK_COPY nibbles fit in out_buf. Returns at
-// the end marker and at the first token that is not far enough or whose
-// codes are not in its word, for the careful way, and at a refusal. A token
-// that cannot be copied the quick way goes to the chunked copies. The loop
-// does branch on the token's kind: a back-reference's codes alone say where
-// the next token starts, so a processor that guesses the kind need not wait
-// for the count (choosing without the branch was slower). The read
-// position and out_len are kept in locals meanwhile: as far as the compiler
-// knows, a store to out_buf, an array of bytes, might change any variable
-// in memory, and it would load them again after every token.
+// The quick loop: decodes tokens from p on, as long as they are far from
+// both buffer ends: the code word and the most literal nibbles a quick copy
+// can take lie before in_len, and QUICK_COPY nibbles fit in out_buf.
+// Returns at the end marker and at the first token that is not far enough
+// or whose codes are not in its word, for the careful loop, and at a
+// refusal. A token that cannot take the quick copy goes to the chunked
+// copies. The loop does branch on the token's kind: a back-reference's
+// codes alone say where the next token starts, so a processor that guesses
+// the kind need not wait for the count (choosing without the branch was
+// slower). The read position and out_len are kept in locals meanwhile: as
+// far as the compiler knows, a store to out_buf, an array of bytes, might
+// change any variable in memory, and it would load them again after every
+// token.
 template <bool with_pext>
 decode_status quick_tokens(std::int32_t& position)
 {

@@ -31,6 +31,20 @@ enum class decode_status {
 // Decodes in_buf[0, in_len) and appends the decoded nibbles to `out_buf`,
 // advancing `out_len`. A refused stream stops at the token that broke it;
 // what was decoded before it stays in out_buf[0, out_len).
+//
+// What it needs (codec/nibble_buffer.h), as split_nibbles on fresh buffers
+// leaves them:
+// - 0 <= in_len <= IN_CAPACITY, and every entry of in_buf from in_len to
+//   its end reads 0. It reads at most IN_OVERREAD entries past in_len,
+//   in_buf[in_len] and in_buf[in_len + 1]: the codes of a token cut off by
+//   the end of the input end at in_len at the latest, and its distance
+//   nibble lies at most one further. So it never checks where in_len is
+//   while it reads a code.
+// - 0 <= out_len <= NIBBLE_CAPACITY, and every entry of out_buf from
+//   out_len on reads 0. Its copies write up to COPY_OVERSHOOT entries
+//   (codec/chunk_copy.h) past the nibbles they copy, which it clears
+//   before it returns: every entry from the new out_len on reads 0 again,
+//   as pack_nibbles needs for an odd count.
 decode_status decode_stream();
 
 // Where decode_stream left the read position: at the end marker, or, for a

@@ -2,7 +2,8 @@
 // random streams built from tokens: literal runs and back-references of all
 // sizes (overlapping ones most of all), with now and then a distance past
 // the output (by one, or by up to 2^27), an end marker, a stream cut off
-// inside a token, or an output driven up to the end of out_buf.
+// at a random nibble (inside a token, mostly), or an output driven up to
+// the end of out_buf.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -35,8 +35,11 @@ if(NIBDEC_FUZZ)
   target_compile_options(nibdec_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
+# A build under the sanitizers also checks the code's asserts (the
+# decoder's margins among them), whatever its build type: RelWithDebInfo,
+# the fuzz preset's, defines NDEBUG, which this undefines again after it.
 if(NIBDEC_SANITIZE)
   target_compile_options(nibdec_options INTERFACE
-    -fsanitize=${NIBDEC_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    -fsanitize=${NIBDEC_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -UNDEBUG)
   target_link_options(nibdec_options INTERFACE -fsanitize=${NIBDEC_SANITIZE})
 endif()

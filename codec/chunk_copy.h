@@ -13,7 +13,16 @@
 namespace codec {
 
 inline constexpr std::int32_t CHUNK = 16;
-inline constexpr std::int32_t COPY_OVERSHOOT = 2 * CHUNK;
+
+// What one move_two_chunks copies, reads and writes.
+inline constexpr std::int32_t TWO_CHUNKS = 2 * CHUNK;
+
+// Room for what a chunked copy of `count` entries (count >= 1) writes past
+// the end of what it copies, and reads past the end of its source: every
+// copy below moves at least TWO_CHUNKS entries, and more only a whole chunk
+// at a time, so it ends at most TWO_CHUNKS - 1 entries past the count.
+inline constexpr std::int32_t COPY_OVERSHOOT = TWO_CHUNKS;
+static_assert(COPY_OVERSHOOT >= TWO_CHUNKS - 1, "room for the overshoot of every chunked copy");
 
 // Copies `count` entries from `from` to `to`, in increasing order. The
 // source may overlap the destination only from at least CHUNK entries
@@ -36,7 +45,7 @@ inline void copy_in_chunks(std::uint8_t* to, const std::uint8_t* from, std::int3
 // compiler keeps each chunk in a register.
 inline void move_two_chunks(std::uint8_t* to, const std::uint8_t* from)
 {
-    for (std::int32_t i = 0; i < 2 * CHUNK; i += CHUNK) {
+    for (std::int32_t i = 0; i < TWO_CHUNKS; i += CHUNK) {
         std::uint8_t chunk[CHUNK];
         std::memcpy(chunk, from + i, CHUNK);
         std::memcpy(to + i, chunk, CHUNK);

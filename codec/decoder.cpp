@@ -9,6 +9,7 @@
 #include "codec/decoder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -168,7 +169,32 @@ decode_status back_reference(std::int32_t& p)
 // seldom repeat the shape of their tokens (kind, length of each code) for
 // long, so a processor that guesses the shape wrongly on each branch loses
 // more time than the quick path spends reading every code from the word.
-inline constexpr std::int32_t QUICK_COPY = 2 * CHUNK;  // what move_two_chunks copies
+inline constexpr std::int32_t QUICK_COPY = TWO_CHUNKS;  // what one move_two_chunks copies
+
+// The quick loop's margins, for a token whose token nibble is at the read
+// position p, with out_len nibbles decoded before it:
+//
+// - It reads in_buf[p, p + QUICK_READ) at most: the code word, WORD_NIBBLES
+//   entries from p, and for a literal run copied the quick way QUICK_COPY
+//   entries from its first literal nibble, which lies at most
+//   WORD_NIBBLES - 1 past p (the count ends before the word's last nibble,
+//   as the word must hold a second end). A back-reference reads nothing
+//   more of in_buf.
+// - It writes out_buf[out_len, out_len + QUICK_COPY) at most, which ends at
+//   most QUICK_COPY - 1 entries past the new out_len, as every token the
+//   loop copies copies at least one nibble.
+//
+// The loop runs only where all of that lies before in_len and in out_buf,
+// so it reads none of the zeros past in_len (IN_OVERREAD is for the
+// careful loop), and decode_stream clears what its copies leave past
+// out_len along with the chunked copies' COPY_OVERSHOOT. A token it hands
+// on to the chunked copies is checked there against COPY_OVERSHOOT.
+inline constexpr std::int32_t QUICK_READ = WORD_NIBBLES - 1 + QUICK_COPY;
+static_assert(sizeof(std::uint64_t) == WORD_NIBBLES, "the code word is WORD_NIBBLES entries of in_buf");
+static_assert(QUICK_COPY <= TWO_CHUNKS, "one move_two_chunks copies any quick token");
+static_assert(QUICK_COPY - 1 <= COPY_OVERSHOOT, "clear_overshoot clears what a quick copy leaves");
+static_assert(WORD_NIBBLES <= QUICK_READ, "the code word lies within the quick read");
+static_assert(QUICK_READ <= WORD_NIBBLES + QUICK_COPY, "the loop's end of input leaves room for its reads");
 
 // The codes of one token.
 struct token_codes {
@@ -254,7 +280,11 @@ decode_status quick_tokens(std::int32_t& position)
     std::int32_t decoded = out_len;
     decode_status status = decode_status::ok;
     token_codes codes{};
-    while (p < p_end && decoded <= NIBBLE_CAPACITY - QUICK_COPY && read_codes_from_word<with_pext>(p, codes)) {
+    while (p < p_end && decoded <= NIBBLE_CAPACITY - QUICK_COPY) {
+        assert(p + QUICK_READ <= in_len && decoded + QUICK_COPY <= NIBBLE_CAPACITY);
+        if (!read_codes_from_word<with_pext>(p, codes)) {
+            break;
+        }
         p += codes.size;
         if (fits_quick_copy(codes, decoded)) {
             const std::uint8_t* const source =
@@ -289,13 +319,16 @@ decode_status careful_token(std::int32_t& p, std::uint32_t t)
 }
 #endif
 
-// The quick loop this processor runs best.
-using quick_loop = decode_status (*)(std::int32_t& p);
+using quick_loop_function = decode_status (*)(std::int32_t& p);
 
-quick_loop quick_loop_for_this_processor()
+bool portable_loop_chosen = false;
+
+// The quick loop this processor runs best, unless the portable one was
+// chosen.
+quick_loop_function quick_loop_to_run()
 {
 #if NIBDEC_X86_DISPATCH
-    if (pext_is_fast()) {
+    if (!portable_loop_chosen && pext_is_fast()) {
         return quick_tokens_with_pext;
     }
 #endif
@@ -306,7 +339,7 @@ quick_loop quick_loop_for_this_processor()
 // so on, from p on until the end marker, the end of the input or a refusal.
 decode_status decode_tokens(std::int32_t& p)
 {
-    const quick_loop quick_tokens_here = quick_loop_for_this_processor();
+    const quick_loop_function quick_tokens_here = quick_loop_to_run();
     while (true) {
         decode_status status = quick_tokens_here(p);
         if (status != decode_status::ok || p >= in_len) {
@@ -334,6 +367,20 @@ void clear_overshoot()
 }  // namespace
 
 std::int32_t stream_end;
+
+void choose_quick_loop(quick_loop choice)
+{
+    portable_loop_chosen = choice == quick_loop::portable;
+}
+
+bool has_bmi2_quick_loop()
+{
+#if NIBDEC_X86_DISPATCH
+    return pext_is_fast();
+#else
+    return false;
+#endif
+}
 
 decode_status decode_stream()
 {

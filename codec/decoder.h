@@ -53,4 +53,20 @@ decode_status decode_stream();
 // refusal too, where it means nothing.
 extern std::int32_t stream_end;
 
+// The decoder's quick loop, which decodes the tokens far from both buffer
+// ends, comes in two builds: the portable one, and in an x86-64 build with
+// NIBDEC_X86_EXTENSIONS one compiled for BMI2, which decode_stream runs
+// where the processor has a fast pext. Both decode alike; the tests and
+// the fuzz targets run each in turn.
+enum class quick_loop {
+    best_for_this_processor,  // what decode_stream runs unless told otherwise
+    portable,
+};
+
+// Which quick loop decode_stream runs from now on.
+void choose_quick_loop(quick_loop choice);
+
+// Whether best_for_this_processor is the BMI2 loop here.
+bool has_bmi2_quick_loop();
+
 }  // namespace codec

@@ -29,6 +29,11 @@ decoded decode_bytes(const bytes& input)
     return {status, bytes(codec::out_buf, codec::out_buf + m)};
 }
 
+const char* quick_loop_name(codec::quick_loop loop)
+{
+    return loop == codec::quick_loop::portable ? "portable" : "best_for_this_processor";
+}
+
 bytes from_hex(const std::string& hex)
 {
     bytes data;

@@ -25,6 +25,24 @@ codec::decode_status split_and_decode(const bytes& input);
 // split_and_decode, then the packing.
 decoded decode_bytes(const bytes& input);
 
+// Makes decode_stream run the given quick loop while it lives, and the one
+// for this processor again afterwards.
+class quick_loop_choice {
+public:
+    explicit quick_loop_choice(codec::quick_loop loop) { codec::choose_quick_loop(loop); }
+    ~quick_loop_choice() { codec::choose_quick_loop(codec::quick_loop::best_for_this_processor); }
+    quick_loop_choice(const quick_loop_choice&) = delete;
+    quick_loop_choice& operator=(const quick_loop_choice&) = delete;
+};
+
+// Both quick loops, for the tests that run each; on a processor without a
+// fast pext, or a build without the BMI2 loop, both are the portable one.
+inline constexpr codec::quick_loop both_quick_loops[] = {codec::quick_loop::best_for_this_processor,
+                                                         codec::quick_loop::portable};
+
+// "best_for_this_processor" or "portable", for a test's name.
+const char* quick_loop_name(codec::quick_loop loop);
+
 // "4A BE 20" -> {0x4A, 0xBE, 0x20}; blanks are ignored.
 bytes from_hex(const std::string& hex);
 

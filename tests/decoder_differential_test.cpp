@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "codec/decoder.h"
@@ -110,8 +111,11 @@ nibble_run decode_to_nibbles(const bytes& stream)
             std::all_of(decoded_end, end, [](std::uint8_t entry) { return entry == 0; })};
 }
 
-TEST(DecoderAgainstReference, AgreesOnRandomStreams)
+class DecoderAgainstReference : public ::testing::TestWithParam<codec::quick_loop> {};
+
+TEST_P(DecoderAgainstReference, AgreesOnRandomStreams)
 {
+    const testing_support::quick_loop_choice choice(GetParam());
     for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
         const bytes stream = stream_builder(seed).build();
         const reference::result expected = reference::decode(stream);
@@ -124,5 +128,12 @@ TEST(DecoderAgainstReference, AgreesOnRandomStreams)
         }
     }
 }
+
+// Both quick loops, in every build: an optimised build on a processor with
+// a fast pext runs the BMI2 one by default, and the portable one only here.
+INSTANTIATE_TEST_SUITE_P(QuickLoops, DecoderAgainstReference, ::testing::ValuesIn(testing_support::both_quick_loops),
+                         [](const ::testing::TestParamInfo<codec::quick_loop>& test) {
+                             return std::string(testing_support::quick_loop_name(test.param));
+                         });
 
 }  // namespace

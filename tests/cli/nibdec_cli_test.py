@@ -7,6 +7,9 @@ line, and how each case runs, are those of cli_harness.py.
 import os
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz"))
+
+import make_seeds  # noqa: E402  (the largest reads of the fuzz seeds)
 from cli_harness import OLD, Context, Failure, Program, Registry, check, main, register_shared_cases
 
 USAGE = (
@@ -141,6 +144,62 @@ def refuses_a_distance_past_the_output(t):
 @case()
 def refuses_output_over_capacity(t):
     t.refuses(bytes.fromhex("7F FF FF FF FF E0"), OVERFLOW)
+
+
+def decoded(stream):
+    """What a stream that no refusal stops decodes to, one nibble at a time."""
+    nibbles = [n for byte in stream for n in (byte >> 4, byte & 15)]
+    out = []
+    p = 0
+
+    def at(position):
+        return nibbles[position] if position < len(nibbles) else 0
+
+    def number(first, width, base):
+        nonlocal p
+        value, class_size, nibble = (first >> 1) & ((1 << width) - 1), 1 << width, first
+        while nibble & 1:
+            base, class_size = base + class_size, class_size * 8
+            p += 1
+            nibble = at(p)
+            value = value * 8 + (nibble >> 1)
+        return value + base
+
+    while p < len(nibbles) and at(p) != 0:
+        token = at(p)
+        if token & 8:
+            length = number(token, 2, 1)
+            p += 1
+            distance = number(at(p), 3, 1)
+            p += 1
+            for _ in range(length):
+                out.append(out[-distance])
+        else:
+            count = number(token, 2, 0)
+            p += 1
+            out += [at(p + i) for i in range(count)]
+            p += count
+    return make_seeds.to_bytes(out)
+
+
+# Streams of READ_LIMIT bytes of low-yield tokens (as the unit test
+# LargestRead and the largest_read fuzz target have them), which take the
+# decoder's quick loop up to the last nibbles of a full read: a literal
+# run, a quick and a chunked one cut off by the end, codes cut off, an open
+# continuation and an end marker.
+LARGEST_READS = [("literal_run_of_1", 20), ("literal_run_of_32", 10), ("literal_run_of_40", 45),
+                 ("back_reference_past_the_code_word", 5), ("long_match_length", 3), ("end_marker", 30)]
+
+
+@case()
+def decodes_to_the_end_of_the_largest_read(t):
+    for shape, from_end in LARGEST_READS:
+        stream = make_seeds.largest_read(make_seeds.tail_at(make_seeds.LARGEST_READ_SHAPES[shape], from_end))
+        check(len(stream) == READ_LIMIT, f"{shape}: a stream of {len(stream)} bytes")
+        try:
+            t.decodes(stream, decoded(stream))
+        except Failure as failure:
+            raise Failure(f"{shape}, {from_end} nibbles from the end: {failure}") from failure
 
 
 @case("posix")

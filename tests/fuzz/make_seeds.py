@@ -2,9 +2,12 @@
 """Writes the seed corpora of the fuzz targets from the tables below.
 corpus/decoder/: hand-made streams that reach every token kind, long counts,
 wrap-around codes, overlapping back-references, truncated tokens and both
-refusals. corpus/encoder/: small inputs to compress, from nothing to
-incompressible. The files are kept in the repository; run this again after
-changing a table."""
+refusals. corpus/largest_read/: the ends of largest reads, each shape of
+token at several distances from the end (the target puts them behind
+low-yield tokens). corpus/encoder/: small inputs to compress, from nothing
+to incompressible. The files are kept in the repository; run this again
+after changing a table. The command-line tests build largest reads with
+this module too."""
 
 import os
 import sys
@@ -101,6 +104,72 @@ SEEDS = {
 }
 
 
+# The end of a largest read, as tests/largest_read.h builds it: a literal
+# run, low-yield tokens, then a tail that ends the stream at READ_LIMIT bytes.
+READ_LIMIT = 131069
+LOW_YIELD = {2: match(1, 2), 3: match(1, 9)}
+
+
+def low_yield_tokens(count):
+    """`count` nibbles (not 1) of back-references of length 1 at distances 2
+    and 9 in turn, as append_low_yield_tokens."""
+    assert count != 1
+    nibbles, three = [], False
+    while count > 0:
+        size = 2 + count % 2 if count <= 5 else (3 if three else 2)
+        nibbles += LOW_YIELD[size]
+        count -= size
+        three = not three
+    return nibbles
+
+
+def largest_read(tail):
+    """The bytes of a stream of 2 * READ_LIMIT nibbles that ends in `tail`,
+    as largest_read_ending_in_nibbles: a literal run of the nibbles 0 to F,
+    low-yield tokens, then the tail, after one more low-yield token if it
+    is odd."""
+    tail = tail if len(tail) % 2 == 0 else LOW_YIELD[3] + tail
+    nibbles = literal(DIGITS)
+    return to_bytes(nibbles + low_yield_tokens(2 * READ_LIMIT - len(nibbles) - len(tail)) + tail)
+
+
+def tail_at(shape, from_end):
+    """`shape` put `from_end` nibbles before the end: cut off where it is
+    longer, followed by low-yield tokens (or a lone token nibble 8) where it
+    is shorter."""
+    if from_end <= len(shape):
+        return shape[:from_end]
+    rest = from_end - len(shape)
+    return shape + ([8] if rest == 1 else low_yield_tokens(rest))
+
+
+# The shapes of token the end of the largest read meets, as the unit test
+# LargestRead has them.
+LARGEST_READ_SHAPES = {
+    "literal_run_of_1": literal([1]),
+    "literal_run_of_2": literal([1, 6]),
+    "literal_run_of_3": literal([1, 6, 11]),
+    "literal_run_of_32": literal([(5 * i + 1) % 16 for i in range(32)]),
+    "literal_run_of_40": literal([(5 * i + 1) % 16 for i in range(40)]),
+    "back_reference_with_a_long_distance_code": match(1, 40000),
+    "back_reference_past_the_code_word": match(40, 40000),
+    "overlapping_back_reference": match(20, 3),
+    "long_match_length": match(300, 2),
+    "end_marker": END,
+}
+SEED_DISTANCES = [1, 5, 9, 20, 33, 40, 41, 47, 64]
+
+
+def largest_read_seeds():
+    seeds = {}
+    for name, shape in LARGEST_READ_SHAPES.items():
+        for from_end in SEED_DISTANCES:
+            tail = tail_at(shape, from_end)
+            # The target takes bytes: an odd tail comes after a low-yield token.
+            seeds[f"{name}_{from_end}_from_the_end"] = to_bytes(tail if len(tail) % 2 == 0 else LOW_YIELD[3] + tail)
+    return seeds
+
+
 ENCODER_SEEDS = {
     "empty": b"",
     "one_byte": b"\x5a",
@@ -130,6 +199,7 @@ def main():
     for name, nibbles in SEEDS.items():
         assert all(0 <= n <= 15 for n in nibbles), name
     write_corpus("decoder", {name: to_bytes(nibbles) for name, nibbles in SEEDS.items()})
+    write_corpus("largest_read", largest_read_seeds())
     write_corpus("encoder", ENCODER_SEEDS)
     return 0
 

@@ -42,8 +42,10 @@ for target in "${targets[@]}"; do
   rm -rf "$work/findings"
   mkdir -p "$work/corpus" "$work/findings"
   # A hang of 10 s on one input counts as a finding; so does an RSS over 2 GB.
+  # Inputs may grow to READ_LIMIT bytes, the largest read, as libFuzzer lets
+  # them, a little at a time: a long run gets there.
   build-fuzz/bin/"$target"_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$work/findings/" \
+    -max_len=131069 -print_final_stats=1 -artifact_prefix="$work/findings/" \
     "$work/corpus" "$source_dir/tests/fuzz/corpus/$target" >"$work/log" 2>&1 &
   pids[$target]=$!
 done

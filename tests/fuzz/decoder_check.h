@@ -1,0 +1,55 @@
+// What the decoder's fuzz targets check of a stream: that each quick loop
+// decodes it as the program does (split, decode, pack) to what the
+// one-nibble-at-a-time reference decoder gives.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "codec/decoder.h"
+#include "codec/nibble_buffer.h"
+#include "encoder/nibble_string.h"
+#include "reference/reference_decoder.h"
+#include "tests/codec_run.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace fuzz_support {
+
+// Decodes `input` (at most READ_LIMIT bytes) with the quick loop chosen,
+// and requires what `expected` says.
+inline void check_decoding_with(codec::quick_loop loop, const testing_support::bytes& input,
+                                const reference::result& expected)
+{
+    const testing_support::quick_loop_choice choice(loop);
+    const codec::decode_status status = testing_support::split_and_decode(input);
+    require(codec::out_len >= 0 && codec::out_len <= codec::NIBBLE_CAPACITY, "0 <= out_len <= NIBBLE_CAPACITY");
+
+    // On a refused stream, too, what was decoded before the refusal must agree.
+    require(status == expected.status, "the status agrees with the reference decoder's");
+    require(static_cast<std::size_t>(codec::out_len) == expected.nibbles.size(),
+            "out_len agrees with the reference decoder's nibble count");
+    require(std::equal(expected.nibbles.begin(), expected.nibbles.end(), codec::out_buf),
+            "the decoded nibbles agree with the reference decoder's");
+    if (status != codec::decode_status::ok) {
+        return;  // the program packs and writes nothing
+    }
+    require(codec::stream_end == expected.end, "the stream ends where the reference decoder's ends");
+
+    const std::int32_t m = codec::pack_nibbles();
+    require(m == (codec::out_len + 1) / 2, "the output packs to (out_len + 1) / 2 bytes");
+    const testing_support::bytes packed = encoder::to_bytes(expected.nibbles);
+    require(std::equal(packed.begin(), packed.end(), codec::out_buf),
+            "the packed bytes agree with the reference decoder's nibbles packed");
+}
+
+// The same with each quick loop this build has on this processor.
+inline void check_decoding(const testing_support::bytes& input)
+{
+    const reference::result expected = reference::decode(input);
+    check_decoding_with(codec::quick_loop::portable, input, expected);
+    if (codec::has_bmi2_quick_loop()) {
+        check_decoding_with(codec::quick_loop::best_for_this_processor, input, expected);
+    }
+}
+
+}  // namespace fuzz_support

@@ -29,7 +29,15 @@ int open_or_create(const char* path, bool& created)
     if (created || errno != EEXIST) {
         return new_file;
     }
-    return open(path, O_WRONLY | binary);
+    const int existing = open(path, O_WRONLY | binary);
+    if (existing >= 0 || errno != ENOENT) {
+        return existing;
+    }
+    // A symbolic link to a missing file: the file it names is created, as
+    // opening for writing always did. The path names the link, so the file
+    // is not removable by it.
+    created = true;
+    return open(path, O_WRONLY | O_CREAT | binary, 0666);
 }
 
 bool is_regular(int descriptor)

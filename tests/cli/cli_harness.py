@@ -222,6 +222,20 @@ def register_shared_cases(registry, program):
             check(stat.S_ISCHR(os.stat(out).st_mode), f"{out} is no longer the device")
         check(os.path.islink(t.path("full-link")), "the link to /dev/full is gone")
 
+    @case("posix")
+    def output_through_a_symbolic_link(t):
+        # The file that the link names is replaced, or created where it is
+        # missing, as a plain OUT would be; the link stays.
+        t.write(p.in_name, p.accepted_input)
+        t.expect([p.in_name, "plain.out"], 0, "")
+        t.write("target.out", OLD)
+        os.symlink("target.out", t.path("link.out"))
+        os.symlink("missing.out", t.path("dangling.out"))
+        for link, target in [("link.out", "target.out"), ("dangling.out", "missing.out")]:
+            t.expect([p.in_name, link], 0, "")
+            check(os.path.islink(t.path(link)), f"{link} is no longer a link")
+            check(t.read(target) == t.read("plain.out"), f"{target}, through {link}, does not hold the output")
+
     @case()
     def null_device_as_output(t):
         t.write(p.in_name, p.accepted_input)

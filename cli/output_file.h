@@ -20,11 +20,14 @@ struct output_file {
 };
 
 // Opens `path` for writing, and creates it if it is missing, without
-// emptying it. False when it can be neither opened nor created.
+// emptying it. False when it can be neither opened nor created. Where the
+// system has a file size limit, a write past it then fails like a full
+// disk (SIGXFSZ is ignored) rather than ending the process at once.
 bool open_output(const char* path, output_file& out);
 
 // For a run that fails before its write: closes OUT, and removes it if the
-// run created it. An OUT that existed keeps its contents.
+// run created it and it is removable. An OUT that existed keeps its
+// contents.
 void abandon_output(output_file& out);
 
 // Empties a regular OUT, writes `size` bytes to it in one block write and

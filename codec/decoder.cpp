@@ -161,22 +161,23 @@ decode_status back_reference(std::int32_t& p)
     return copy_match(length, distance);
 }
 
-// The quick path, for tokens far from both buffer ends: the codes of a
+// The quick loop, for tokens far from both buffer ends: the codes of a
 // token are read from the code word at its token nibble, with no branch on
-// where they end, and most tokens are copied with one move_two_chunks,
-// however few of its QUICK_COPY entries they need: the fixed stores cost
-// less than the branches that would choose the exact number. Streams
-// seldom repeat the shape of their tokens (kind, length of each code) for
-// long, so a processor that guesses the shape wrongly on each branch loses
-// more time than the quick path spends reading every code from the word.
+// where they end, and most tokens are copied with the quick copy, one
+// move_two_chunks, however few of its QUICK_COPY entries they need: the
+// fixed stores cost less than the branches that would choose the exact
+// number. Streams seldom repeat the shape of their tokens (kind, length of
+// each code) for long, so a processor that guesses the shape wrongly on
+// each branch loses more time than the quick loop spends reading every
+// code from the word.
 inline constexpr std::int32_t QUICK_COPY = TWO_CHUNKS;  // what one move_two_chunks copies
 
 // The quick loop's margins, for a token whose token nibble is at the read
 // position p, with out_len nibbles decoded before it:
 //
 // - It reads in_buf[p, p + QUICK_READ) at most: the code word, WORD_NIBBLES
-//   entries from p, and for a literal run copied the quick way QUICK_COPY
-//   entries from its first literal nibble, which lies at most
+//   entries from p, and for a literal run that takes the quick copy
+//   QUICK_COPY entries from its first literal nibble, which lies at most
 //   WORD_NIBBLES - 1 past p (the count ends before the word's last nibble,
 //   as the word must hold a second end). A back-reference reads nothing
 //   more of in_buf.
@@ -259,12 +260,12 @@ bool fits_quick_copy(const token_codes& codes, std::int32_t decoded)
             (codes.distance >= codes.count && reaches_decoded_nibbles(codes.distance, decoded)));
 }
 
-// The quick loop: decodes tokens from p on, as long as they are far from
-// both buffer ends: the code word and the most literal nibbles a quick copy
-// can take lie before in_len, and QUICK_COPY nibbles fit in out_buf.
-// Returns at the end marker and at the first token that is not far enough
-// or whose codes are not in its word, for the careful loop, and at a
-// refusal. A token that cannot take the quick copy goes to the chunked
+// The quick loop: decodes tokens from `position` on, as long as they are
+// far from both buffer ends: the code word and the most literal nibbles a
+// quick copy can take lie before in_len, and QUICK_COPY nibbles fit in
+// out_buf. Returns at the end marker and at the first token that is not
+// far enough or whose codes are not in its word, for the careful loop, and
+// at a refusal. A token that cannot take the quick copy goes to the chunked
 // copies. The loop does branch on the token's kind: a back-reference's
 // codes alone say where the next token starts, so a processor that guesses
 // the kind need not wait for the count (choosing without the branch was
@@ -335,8 +336,9 @@ quick_loop_function quick_loop_to_run()
     return quick_tokens<false>;
 }
 
-// The quick loop as far as it goes, then one token the careful way, and
-// so on, from p on until the end marker, the end of the input or a refusal.
+// The careful loop: the quick loop as far as it goes, then one token read
+// nibble by nibble, and so on, from p on until the end marker, the end of
+// the input or a refusal.
 decode_status decode_tokens(std::int32_t& p)
 {
     const quick_loop_function quick_tokens_here = quick_loop_to_run();

@@ -153,8 +153,8 @@ class Program:
 OLD = b"old contents, longer than what the runs write, to be kept or replaced"
 
 
-def fails_leaving_output(t, program, args, stdout, **options):
-    """Runs `program` with `args` (the last of them OUT), which must fail
+def fails_leaving_output(t, args, stdout, **options):
+    """Runs the program with `args` (the last of them OUT), which must fail
     printing `stdout` and leave OUT as it was: first with OUT holding other
     data, which must stay, then with OUT missing, which must stay missing."""
     out = args[-1]
@@ -166,8 +166,8 @@ def fails_leaving_output(t, program, args, stdout, **options):
     check(not t.exists(out), "a failed run left an output behind")
 
 
-def fails_removing_output(t, program, args, stdout, **options):
-    """Runs `program` with `args` (the last of them OUT), which must fail
+def fails_removing_output(t, args, stdout, **options):
+    """Runs the program with `args` (the last of them OUT), which must fail
     part way through the write, printing `stdout`, and remove OUT, whether
     it existed before or not."""
     out = args[-1]
@@ -204,12 +204,12 @@ def register_shared_cases(registry, program):
     @case("posix")
     def directory_as_input_cannot_be_read(t):
         os.mkdir(t.path("folder"))
-        fails_leaving_output(t, p, ["folder", p.out_name], p.cant_read_in)
+        fails_leaving_output(t, ["folder", p.out_name], p.cant_read_in)
 
     @case("windows")
     def directory_as_input_cannot_be_opened(t):
         os.mkdir(t.path("folder"))
-        fails_leaving_output(t, p, ["folder", p.out_name], p.cant_open_in + p.usage)
+        fails_leaving_output(t, ["folder", p.out_name], p.cant_open_in + p.usage)
 
     @case("posix")
     def full_device_as_output_is_written_and_kept(t):
@@ -246,7 +246,7 @@ def register_shared_cases(registry, program):
         # Over the file size limit the write fails part way: no part of the
         # output may stay to be taken for a whole one.
         t.write(p.in_name, p.large_input)
-        fails_removing_output(t, p, [p.in_name, p.out_name], p.cant_write_out,
+        fails_removing_output(t, [p.in_name, p.out_name], p.cant_write_out,
                               limits={resource.RLIMIT_FSIZE: 8192})
 
     @case()

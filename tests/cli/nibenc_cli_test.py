@@ -53,7 +53,7 @@ def round_trip(t, data):
 @case()
 def input_over_the_limit_is_refused_and_writes_nothing(t):
     t.write("in.bin", bytes(LIMIT + 1))
-    fails_leaving_output(t, NIBENC, ["in.bin", "out.nib"], TOO_LARGE)
+    fails_leaving_output(t, ["in.bin", "out.nib"], TOO_LARGE)
 
 
 @case()
@@ -109,7 +109,7 @@ def out_of_memory_is_a_failure_that_leaves_output(t):
             break
     else:
         raise Failure("nibenc did not run in 128 MiB of address space")
-    fails_leaving_output(t, NIBENC, ["in.bin", "out.nib"], OUT_OF_MEMORY, limits=limits)
+    fails_leaving_output(t, ["in.bin", "out.nib"], OUT_OF_MEMORY, limits=limits)
 
 
 if __name__ == "__main__":

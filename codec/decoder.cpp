@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "codec/chunk_copy.h"
+#include "codec/code_window.h"
 #include "codec/code_word.h"
 #include "codec/count_code.h"
 #include "codec/nibble_buffer.h"
@@ -318,18 +319,220 @@ decode_status careful_token(std::int32_t& p, std::uint32_t t)
 {
     return quick_tokens<true>(p);
 }
+
+// The window loop, on processors with AVX2 and a fast BMI2: before the
+// quick loop, the tokens far from both buffer ends are decoded a window of
+// WINDOW_NIBBLES at a time (codec/code_window.h). The flags of the whole
+// window give, for a run of back-references, where each of them ends
+// before any is decoded, so the processor need not finish reading one
+// token's codes to find the next: the quick loop, one token after the
+// other, waits on every token for its word to load and its ends to be
+// found. A literal run in the window ends the run; its count says where
+// the next run starts, in the same window.
+
+// The window loop's margins, for a window whose first nibble is at the
+// read position p, with out_len nibbles decoded before it:
+//
+// - It reads in_buf[p, p + WINDOW_READ) at most: the window's flags,
+//   WINDOW_NIBBLES entries from p; the code word of each token that starts
+//   in the window, WORD_NIBBLES entries from at most p + WINDOW_NIBBLES - 1;
+//   and for a literal run that takes the quick copy QUICK_COPY entries from
+//   its first literal nibble, which lies at most WINDOW_NIBBLES past p: the
+//   window takes a literal run only where its code word lies in the window
+//   (decode_window).
+// - It writes out_buf[out_len, out_len + WINDOW_WRITE) at most: every token
+//   has at least two nibbles, so at most WINDOW_NIBBLES / 2 tokens start in
+//   a window, and each quick copy writes QUICK_COPY entries from out_len and
+//   adds at most as many to it. What the last one leaves past the new
+//   out_len is what a quick copy of the quick loop leaves. A token it hands
+//   on to the chunked copies is checked there, and the window ends with it.
+//
+// The loop runs only where all of that lies before in_len and in out_buf.
+inline constexpr std::int32_t WINDOW_READ = WINDOW_NIBBLES + QUICK_COPY;
+inline constexpr std::int32_t WINDOW_WRITE = WINDOW_NIBBLES / 2 * QUICK_COPY;
+static_assert(WINDOW_NIBBLES - 1 + WORD_NIBBLES <= WINDOW_READ, "the code words lie within the window's read");
+static_assert(WINDOW_WRITE <= NIBBLE_CAPACITY, "a window's copies fit in out_buf");
+
+// QUICK_COPY entries from `from` to `to` in one load and one store:
+// correct where the source ends before `to`, or for the first entries
+// that lie before it.
+static_assert(QUICK_COPY == sizeof(__m256i));
+
+[[gnu::target("avx2")]] inline void move_quick_copy(std::uint8_t* to, const std::uint8_t* from)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+}
+
+// How a window ends: with the next window, at a token it hands over to
+// the quick loop (the end marker, one whose codes do not fit in a word, or
+// one at the window's first nibble whose codes run past the window), or at
+// a refusal.
+enum class window_end { next_window, hand_over, refused };
+
+// Where the window loop is: the read position and out_len (64 bits wide,
+// as the addresses they index).
+struct window_cursor {
+    std::int32_t p;
+    std::uint64_t decoded;
+    decode_status status;
+};
+
+// A back-reference or literal run whose copy is not a quick one goes to
+// the chunked copies, which check both buffer ends themselves; the window
+// then ends, so that the next one checks its margins again.
+[[gnu::target("avx2,bmi,bmi2,movbe")]] inline window_end slow_copy(window_cursor& cursor, decode_status status)
+{
+    cursor.decoded = static_cast<std::uint64_t>(out_len);
+    cursor.status = status;
+    return status == decode_status::ok ? window_end::next_window : window_end::refused;
+}
+
+// Decodes the back-reference at nibble s of the window, whose codes end
+// at the lowest bit of second_ends, and moves s past it. Returns false
+// where the window ends at it, with `end` set: a token whose codes do not
+// fit in its word goes to the quick loop, one that cannot be copied the
+// quick way to the chunked copies. Codes that do not fit leave the shape
+// no distance (0, out of range): the quick copy then refuses the token,
+// and only then is it asked why.
+[[gnu::target("avx2,bmi,bmi2,movbe"), gnu::always_inline]] inline bool window_back_reference(
+    window_cursor& cursor, const std::uint8_t* window, const window_flags& flags, std::uint64_t& s,
+    std::uint64_t second_ends, window_end& end)
+{
+    const std::uint64_t start = s;
+    const token_shape& shape = shape_of(flags.ends >> start);
+    const std::uint64_t ordered = stream_ordered(code_word(window + start));
+    const std::uint64_t length = number_of(ordered, shape.length_mask, shape.length_first);
+    const std::uint64_t distance = number_of(ordered, shape.distance_mask, shape.distance_first);
+    s = _tzcnt_u64(second_ends) + 1;
+    if (__builtin_expect(length <= QUICK_COPY, 1) && __builtin_expect(distance >= length, 1) &&
+        __builtin_expect(distance - 1 < cursor.decoded, 1)) {
+        move_quick_copy(out_buf + cursor.decoded, out_buf + (cursor.decoded - distance));
+        cursor.decoded += length;
+        return true;
+    }
+    if (s - start > WORD_NIBBLES) {
+        cursor.p += static_cast<std::int32_t>(start);
+        end = window_end::hand_over;
+        return false;
+    }
+    cursor.p += static_cast<std::int32_t>(s);
+    out_len = static_cast<std::int32_t>(cursor.decoded);
+    end = slow_copy(cursor, copy_match(static_cast<std::int32_t>(length), static_cast<std::int32_t>(distance)));
+    return false;
+}
+
+// Back-references in a row, from a window's first nibble or a literal
+// run's end on, that the window loop decodes without a branch on how many
+// there are: the processor need not guess where the row ends.
+inline constexpr std::int32_t BACK_REFERENCE_ROW = 10;
+
+// Decodes the tokens that start in the window at cursor.p, and moves the
+// cursor past them.
+[[gnu::target("avx2,bmi,bmi2,movbe")]] inline window_end decode_window(window_cursor& cursor)
+{
+    const std::uint8_t* const window = in_buf + cursor.p;
+    const window_flags flags = flags_of_window(window);
+    std::uint64_t s = 0;  // where the next token starts in the window
+    window_end end = window_end::next_window;
+    while (true) {
+        // The back-references from s on, up to the first token that is
+        // not one: where that token starts is known once the ends are
+        // paired up to it.
+        const std::uint64_t ends = flags.ends >> s;
+        const std::uint64_t paired = second_ends_of(ends);
+        const std::uint64_t not_back_reference = _tzcnt_u64(((paired << 1) | 1) & ~(flags.high_bits >> s));
+        const std::uint64_t literal_at = s + not_back_reference;
+        std::uint64_t second_ends = _bzhi_u64(paired, static_cast<unsigned>(not_back_reference)) << s;
+        const std::uint64_t row_end = _pdep_u64(1U << (2 * BACK_REFERENCE_ROW - 1), ends) << s;
+        if (row_end != 0 && literal_at > _tzcnt_u64(row_end)) {
+            for (std::int32_t i = 0; i < BACK_REFERENCE_ROW; ++i) {
+                if (!window_back_reference(cursor, window, flags, s, second_ends, end)) {
+                    return end;
+                }
+                second_ends = _blsr_u64(second_ends);
+            }
+            cursor.p += static_cast<std::int32_t>(_tzcnt_u64(row_end)) + 1;
+            return window_end::next_window;
+        }
+        while (second_ends != 0) {
+            if (!window_back_reference(cursor, window, flags, s, second_ends, end)) {
+                return end;
+            }
+            second_ends = _blsr_u64(second_ends);
+        }
+        // Past the run, a token whose ends are not all in the window, or
+        // a literal run or the end marker: its codes must fit in the word,
+        // which must lie in the window, or the next window reads them.
+        if (literal_at >= WINDOW_NIBBLES || s > WINDOW_NIBBLES - WORD_NIBBLES) {
+            cursor.p += static_cast<std::int32_t>(s);
+            return s == 0 ? window_end::hand_over : window_end::next_window;
+        }
+        const std::uint64_t last = _tzcnt_u64(flags.ends >> s);
+        if (window[s] == 0 || last >= WORD_NIBBLES) {
+            cursor.p += static_cast<std::int32_t>(s);
+            return window_end::hand_over;
+        }
+        const token_shape& shape = shape_of(flags.ends >> s);
+        const std::uint64_t count =
+            number_of(stream_ordered(code_word(window + s)), shape.length_mask, shape.length_first - 1);
+        const std::uint64_t literals = s + last + 1;
+        if (count > QUICK_COPY) {
+            cursor.p += static_cast<std::int32_t>(literals + count);
+            out_len = static_cast<std::int32_t>(cursor.decoded);
+            return slow_copy(
+                cursor, copy_literals(cursor.p - static_cast<std::int32_t>(count), static_cast<std::int32_t>(count)));
+        }
+        move_quick_copy(out_buf + cursor.decoded, window + literals);
+        cursor.decoded += count;
+        s = literals + count;
+        if (s >= WINDOW_NIBBLES) {
+            cursor.p += static_cast<std::int32_t>(s);
+            return window_end::next_window;
+        }
+    }
+}
+
+// Decodes windows from p on, as long as they are far from both buffer
+// ends: WINDOW_READ nibbles from the window's first lie before in_len, and
+// WINDOW_WRITE entries fit in out_buf. Returns where the quick loop takes
+// over: at a token handed over, at the first window not far enough from
+// the ends, and at a refusal.
+[[gnu::target("avx2,bmi,bmi2,movbe")]] inline decode_status window_tokens(std::int32_t& position)
+{
+    const std::int32_t p_end = in_len - WINDOW_READ;
+    window_cursor cursor{position, static_cast<std::uint64_t>(out_len), decode_status::ok};
+    while (cursor.p < p_end && cursor.decoded <= NIBBLE_CAPACITY - WINDOW_WRITE) {
+        assert(cursor.p + WINDOW_READ <= in_len && cursor.decoded + WINDOW_WRITE <= NIBBLE_CAPACITY);
+        if (decode_window(cursor) != window_end::next_window) {
+            break;
+        }
+    }
+    position = cursor.p;
+    out_len = static_cast<std::int32_t>(cursor.decoded);
+    return cursor.status;
+}
+
+// The window loop, then the quick loop, compiled for AVX2 and BMI2 with
+// everything they call.
+[[gnu::target("avx2,bmi,bmi2,movbe"), gnu::flatten]] decode_status window_and_quick_tokens(std::int32_t& p)
+{
+    const decode_status status = window_tokens(p);
+    return status != decode_status::ok ? status : quick_tokens<true>(p);
+}
 #endif
 
 using quick_loop_function = decode_status (*)(std::int32_t& p);
 
-bool portable_loop_chosen = false;
+quick_loop chosen_loop = quick_loop::best_for_this_processor;
 
-// The quick loop this processor runs best, unless the portable one was
-// chosen.
+// The quick loop this processor runs best, unless another was chosen.
 quick_loop_function quick_loop_to_run()
 {
 #if NIBDEC_X86_DISPATCH
-    if (!portable_loop_chosen && pext_is_fast()) {
+    if (chosen_loop == quick_loop::best_for_this_processor && window_loop_is_fast()) {
+        return window_and_quick_tokens;
+    }
+    if (chosen_loop != quick_loop::portable && pext_is_fast()) {
         return quick_tokens_with_pext;
     }
 #endif
@@ -372,13 +575,22 @@ std::int32_t stream_end;
 
 void choose_quick_loop(quick_loop choice)
 {
-    portable_loop_chosen = choice == quick_loop::portable;
+    chosen_loop = choice;
 }
 
 bool has_bmi2_quick_loop()
 {
 #if NIBDEC_X86_DISPATCH
     return pext_is_fast();
+#else
+    return false;
+#endif
+}
+
+bool has_window_loop()
+{
+#if NIBDEC_X86_DISPATCH
+    return window_loop_is_fast();
 #else
     return false;
 #endif

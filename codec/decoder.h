@@ -56,17 +56,24 @@ extern std::int32_t stream_end;
 // The decoder's quick loop, which decodes the tokens far from both buffer
 // ends, comes in two builds: the portable one, and in an x86-64 build with
 // NIBDEC_X86_EXTENSIONS one compiled for BMI2, which decode_stream runs
-// where the processor has a fast pext. Both decode alike; the tests and
-// the fuzz targets run each in turn.
+// where the processor has a fast pext. There, where the processor also has
+// AVX2 and MOVBE, the window loop runs before it, and takes the tokens
+// that the quick loop would, a window of them at a time. All decode alike;
+// the tests and the fuzz targets run each in turn.
 enum class quick_loop {
     best_for_this_processor,  // what decode_stream runs unless told otherwise
+    bmi2,                     // the BMI2 quick loop without the window loop
     portable,
 };
 
-// Which quick loop decode_stream runs from now on.
+// Which quick loop decode_stream runs from now on. Where the processor
+// lacks what a loop needs, the next in the list above runs instead.
 void choose_quick_loop(quick_loop choice);
 
-// Whether best_for_this_processor is the BMI2 loop here.
+// Whether the BMI2 quick loop runs here.
 bool has_bmi2_quick_loop();
+
+// Whether best_for_this_processor has the window loop here.
+bool has_window_loop();
 
 }  // namespace codec

@@ -36,6 +36,14 @@ inline bool avx2_is_usable()
 {
     return CPU_FEATURE_ACTIVE(AVX2);
 }
+
+// Whether the decoder's window loop, compiled for AVX2, BMI2 and MOVBE,
+// runs fast here: it gathers bits with pext and pdep, which the first two
+// Zen generations microcode alike.
+inline bool window_loop_is_fast()
+{
+    return pext_is_fast() && avx2_is_usable() && CPU_FEATURE_ACTIVE(MOVBE);
+}
 #endif
 
 }  // namespace codec

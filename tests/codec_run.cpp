@@ -31,7 +31,15 @@ decoded decode_bytes(const bytes& input)
 
 const char* quick_loop_name(codec::quick_loop loop)
 {
-    return loop == codec::quick_loop::portable ? "portable" : "best_for_this_processor";
+    switch (loop) {
+    case codec::quick_loop::best_for_this_processor:
+        return "best_for_this_processor";
+    case codec::quick_loop::bmi2:
+        return "bmi2";
+    case codec::quick_loop::portable:
+        break;
+    }
+    return "portable";
 }
 
 bytes from_hex(const std::string& hex)

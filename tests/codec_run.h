@@ -35,12 +35,12 @@ public:
     quick_loop_choice& operator=(const quick_loop_choice&) = delete;
 };
 
-// Both quick loops, for the tests that run each; on a processor without a
-// fast pext, or a build without the BMI2 loop, both are the portable one.
-inline constexpr codec::quick_loop both_quick_loops[] = {codec::quick_loop::best_for_this_processor,
-                                                         codec::quick_loop::portable};
+// Every quick loop, for the tests that run each; where the processor or the
+// build lacks one, another runs in its place (codec/decoder.h).
+inline constexpr codec::quick_loop every_quick_loop[] = {codec::quick_loop::best_for_this_processor,
+                                                         codec::quick_loop::bmi2, codec::quick_loop::portable};
 
-// "best_for_this_processor" or "portable", for a test's name.
+// "best_for_this_processor", "bmi2" or "portable", for a test's name.
 const char* quick_loop_name(codec::quick_loop loop);
 
 // "4A BE 20" -> {0x4A, 0xBE, 0x20}; blanks are ignored.

@@ -3,7 +3,9 @@
 // sizes (overlapping ones most of all), with now and then a distance past
 // the output (by one, or by up to 2^27), an end marker, a stream cut off
 // at a random nibble (inside a token, mostly), or an output driven up to
-// the end of out_buf.
+// the end of out_buf. Token-dense streams besides, as a greedy encoder makes
+// them: long rows of short back-references from anywhere in the output, few
+// literal runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,9 +25,21 @@ namespace {
 
 using testing_support::bytes;
 
+// What a stream is made of.
+struct token_mix {
+    std::uint32_t most_tokens;
+    std::uint32_t literal_percent;    // how many tokens are literal runs
+    std::uint32_t long_copy_percent;  // runs and lengths over 16
+    std::uint32_t near_percent;       // distances of at most 20
+    std::uint32_t most_fill_left;     // output room a fill of out_buf leaves
+};
+
+constexpr token_mix mixed_tokens{120, 30, 10, 60, 400};
+constexpr token_mix dense_tokens{400, 4, 3, 5, 1200};
+
 class stream_builder {
 public:
-    explicit stream_builder(std::uint32_t seed) : random_(seed) {}
+    stream_builder(std::uint32_t seed, token_mix mix) : random_(seed), mix_(mix) {}
 
     bytes build()
     {
@@ -34,24 +48,24 @@ public:
         if (chance(10)) {
             // Most of the output room in one go, so that the tokens after it
             // reach the end of out_buf.
-            const auto fill = pick(codec::NIBBLE_CAPACITY - 400, codec::NIBBLE_CAPACITY - 1);
+            const auto fill = pick(codec::NIBBLE_CAPACITY - mix_.most_fill_left, codec::NIBBLE_CAPACITY - 1);
             append_literals(nibbles, 1);
             append_back_reference(nibbles, fill, 1);
             decoded = 1 + fill;
         }
-        const auto tokens = pick(1, 120);
+        const auto tokens = pick(1, mix_.most_tokens);
         for (std::uint32_t i = 0; i < tokens; ++i) {
-            if (decoded == 0 || chance(30)) {
-                const std::uint32_t count = chance(10) ? pick(4, 300) : pick(1, 12);
+            if (decoded == 0 || chance(mix_.literal_percent)) {
+                const std::uint32_t count = chance(mix_.long_copy_percent) ? pick(4, 300) : pick(1, 12);
                 append_literals(nibbles, count);
                 decoded += count;
             } else {
-                const std::uint32_t length = chance(10) ? pick(17, 600) : pick(1, 24);
+                const std::uint32_t length = chance(mix_.long_copy_percent) ? pick(17, 600) : pick(1, 24);
                 // Mostly near, now and then anywhere in the output, and now and
                 // then past it at any scale: distance codes of every length.
                 const auto reach =
                     static_cast<std::uint32_t>(std::min<std::int64_t>(decoded, chance(10) ? decoded : 700));
-                std::uint32_t distance = chance(60) ? pick(1, std::min(reach, 20U)) : pick(1, reach);
+                std::uint32_t distance = chance(mix_.near_percent) ? pick(1, std::min(reach, 20U)) : pick(1, reach);
                 if (chance(2)) {
                     distance = static_cast<std::uint32_t>(decoded) + 1 + (chance(50) ? 0 : pick(0, 1U << pick(0, 27)));
                 }
@@ -93,6 +107,7 @@ private:
     }
 
     std::mt19937 random_;
+    token_mix mix_;
 };
 
 struct nibble_run {
@@ -111,13 +126,16 @@ nibble_run decode_to_nibbles(const bytes& stream)
             std::all_of(decoded_end, end, [](std::uint8_t entry) { return entry == 0; })};
 }
 
-class DecoderAgainstReference : public ::testing::TestWithParam<codec::quick_loop> {};
+class DecoderAgainstReference : public ::testing::TestWithParam<codec::quick_loop> {
+protected:
+    static void expect_agreement(token_mix mix, std::uint32_t seeds);
+};
 
-TEST_P(DecoderAgainstReference, AgreesOnRandomStreams)
+void DecoderAgainstReference::expect_agreement(token_mix mix, std::uint32_t seeds)
 {
     const testing_support::quick_loop_choice choice(GetParam());
-    for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
-        const bytes stream = stream_builder(seed).build();
+    for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
+        const bytes stream = stream_builder(seed, mix).build();
         const reference::result expected = reference::decode(stream);
         const nibble_run actual = decode_to_nibbles(stream);
         ASSERT_EQ(actual.status, expected.status) << "seed " << seed;
@@ -129,9 +147,20 @@ TEST_P(DecoderAgainstReference, AgreesOnRandomStreams)
     }
 }
 
-// Both quick loops, in every build: an optimised build on a processor with
-// a fast pext runs the BMI2 one by default, and the portable one only here.
-INSTANTIATE_TEST_SUITE_P(QuickLoops, DecoderAgainstReference, ::testing::ValuesIn(testing_support::both_quick_loops),
+TEST_P(DecoderAgainstReference, AgreesOnRandomStreams)
+{
+    expect_agreement(mixed_tokens, 3000);
+}
+
+TEST_P(DecoderAgainstReference, AgreesOnTokenDenseStreams)
+{
+    expect_agreement(dense_tokens, 1000);
+}
+
+// Every quick loop, in every build: an optimised build on a processor with
+// AVX2, MOVBE and a fast pext runs the window loop by default, and the
+// other two only here.
+INSTANTIATE_TEST_SUITE_P(QuickLoops, DecoderAgainstReference, ::testing::ValuesIn(testing_support::every_quick_loop),
                          [](const ::testing::TestParamInfo<codec::quick_loop>& test) {
                              return std::string(testing_support::quick_loop_name(test.param));
                          });

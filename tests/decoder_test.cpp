@@ -1,5 +1,6 @@
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
+#include "encoder/count_writer.h"
 #include "encoder/nibble_string.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,42 @@ TEST(DecodesStream, FillsTheOutputBufferToTheLastNibble)
     const auto [status, output] = decode_bytes(run_of_a(32767, 3));
     ASSERT_EQ(status, decode_status::ok);
     EXPECT_EQ(output, bytes(65536, 0xAA));
+}
+
+// One literal nibble A, a back-reference that repeats it up to `room`
+// nibbles before the end of out_buf, then `copies` back-references of
+// length 32 from 32 back, four nibbles each, the densest copies that
+// write a quick copy's whole width.
+bytes dense_copies(std::uint32_t room, std::uint32_t copies)
+{
+    bytes nibbles = {2, 0xA};
+    encoder::append_count(nibbles, codec::match_length_code, codec::NIBBLE_CAPACITY - 1 - room, 8);
+    encoder::append_count(nibbles, codec::match_distance_code, 1, 0);
+    for (std::uint32_t i = 0; i < copies; ++i) {
+        encoder::append_count(nibbles, codec::match_length_code, 32, 8);
+        encoder::append_count(nibbles, codec::match_distance_code, 32, 0);
+    }
+    nibbles.push_back(0);
+    return encoder::to_bytes(nibbles);
+}
+
+// Copies that fill out_buf to its last entry, and one more that would
+// pass it, from every distance of the last copies to the end, however the
+// decoder's loops share the tokens out.
+TEST(DecodesStream, DenseCopiesFillTheOutputBuffer)
+{
+    for (const codec::quick_loop loop : testing_support::every_quick_loop) {
+        SCOPED_TRACE(testing_support::quick_loop_name(loop));
+        const testing_support::quick_loop_choice choice(loop);
+        for (const std::uint32_t room : {32U, 512U, 992U, 1024U, 1056U, 2048U, 4096U}) {
+            const auto [status, output] = decode_bytes(dense_copies(room, room / 32));
+            ASSERT_EQ(status, decode_status::ok) << room;
+            EXPECT_EQ(output, bytes(65536, 0xAA)) << room;
+            const bytes one_copy_too_many = dense_copies(room, room / 32 + 1);
+            EXPECT_EQ(decode_bytes(one_copy_too_many).status, decode_status::output_overflow) << room;
+            EXPECT_EQ(reference::decode(one_copy_too_many).status, decode_status::output_overflow) << room;
+        }
+    }
 }
 
 // The largest read: a literal A, then back-references whose match length

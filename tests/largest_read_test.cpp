@@ -79,7 +79,7 @@ TEST_P(LargestRead, DecodesAlikeUpToItsLastNibble)
         const bytes stream = testing_support::largest_read_ending_in_nibbles(tail_at(GetParam().nibbles, from_end));
         ASSERT_EQ(stream.size(), static_cast<std::size_t>(codec::READ_LIMIT));
         const reference::result expected = reference::decode(stream);
-        for (const codec::quick_loop loop : testing_support::both_quick_loops) {
+        for (const codec::quick_loop loop : testing_support::every_quick_loop) {
             SCOPED_TRACE(testing_support::quick_loop_name(loop));
             const testing_support::quick_loop_choice choice(loop);
             const codec::decode_status status = testing_support::split_and_decode(stream);

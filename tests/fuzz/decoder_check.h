@@ -48,6 +48,9 @@ inline void check_decoding(const testing_support::bytes& input)
     const reference::result expected = reference::decode(input);
     check_decoding_with(codec::quick_loop::portable, input, expected);
     if (codec::has_bmi2_quick_loop()) {
+        check_decoding_with(codec::quick_loop::bmi2, input, expected);
+    }
+    if (codec::has_window_loop()) {
         check_decoding_with(codec::quick_loop::best_for_this_processor, input, expected);
     }
 }

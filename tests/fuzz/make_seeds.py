@@ -101,6 +101,19 @@ SEEDS = {
         + literal(DIGITS * 2) + literal(DIGITS * 2 + [1]) + literal(DIGITS * 2 + [1, 2, 3, 4])
         + match(20, 19) + match(8, 1) + match(0x10000, 1) + match(40, 40000)
         + END + [0] * 48,
+    # Far enough from the end for the decoder's window loop: rows of short
+    # back-references from every distance code length, literal runs between
+    # them, a run too long for a quick copy and a back-reference whose codes
+    # fill more than a word; and the densest whole-width copies up to the
+    # end of the output.
+    "rows_of_back_references_between_literal_runs":
+        literal(DIGITS * 4) + match(70000, 64)
+        + sum((sum((match(3 + (r + i) % 6, (5, 40, 300, 2000, 20000, 60000)[(r * 7 + i) % 6]) for i in range(4 + r)), [])
+               + literal(DIGITS[:1 + r % 4]) for r in range(12)), [])
+        + literal(DIGITS * 3) + match(300, 60000) + match(3, 5) * 12
+        + END + [0] * 120,
+    "dense_copies_to_the_end_of_the_output":
+        literal([0xA]) + match(0x20000 - 1 - 1024, 1) + match(32, 32) * 32 + END + [0] * 120,
 }
 
 

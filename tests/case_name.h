@@ -1,9 +1,9 @@
 // Readable names for the cases of a parameterised test: each case of such a
-// test carries a `name`, which becomes its part of the test's name (and so
-// of the name ctest runs it under) and what a failure prints for it.
+// test carries a `name`, which becomes its part of the test's name, and so
+// of the name ctest runs it under. (Each case type's PrintTo prints the
+// same name in a failure.)
 #pragma once
 
-#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>

@@ -1,11 +1,14 @@
 // The decoder runs two loops over the tokens. The quick loop, while they
 // are far from both buffer ends, reads a token's codes from one word of
-// in_buf and copies most tokens with one copy of fixed size. The careful
-// loop takes the tokens near the ends and the few whose codes run past the
-// word, one at a time: it reads their codes nibble by nibble, copies them
-// in chunks where they are far from the ends and exactly near them, and
-// hands back to the quick loop after each. Both give the nibbles that
-// copying one nibble at a time gives, and refuse the same streams.
+// in_buf and copies most tokens with one copy of fixed size (the quick
+// copy); where the processor has AVX2, MOVBE and a fast pext, the window
+// loop takes those tokens first, a window of them at a time, and hands
+// over to the quick loop what it does not take. The careful loop takes the
+// tokens near the ends and the few whose codes run past the word, one at a
+// time: it reads their codes nibble by nibble, copies them in chunks where
+// they are far from the ends and exactly near them, and hands back to the
+// quick loop after each. All give the nibbles that copying one nibble at a
+// time gives, and refuse the same streams.
 #include "codec/decoder.h"
 
 #include <algorithm>
@@ -390,8 +393,8 @@ struct window_cursor {
 // Decodes the back-reference at nibble s of the window, whose codes end
 // at the lowest bit of second_ends, and moves s past it. Returns false
 // where the window ends at it, with `end` set: a token whose codes do not
-// fit in its word goes to the quick loop, one that cannot be copied the
-// quick way to the chunked copies. Codes that do not fit leave the shape
+// fit in its word goes to the quick loop, one that cannot take the quick
+// copy to the chunked copies. Codes that do not fit leave the shape
 // no distance (0, out of range): the quick copy then refuses the token,
 // and only then is it asked why.
 [[gnu::target("avx2,bmi,bmi2,movbe"), gnu::always_inline]] inline bool window_back_reference(

@@ -43,3 +43,5 @@ if(NIBDEC_SANITIZE)
     -fsanitize=${NIBDEC_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -UNDEBUG)
   target_link_options(nibdec_options INTERFACE -fsanitize=${NIBDEC_SANITIZE})
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)

@@ -1,8 +1,9 @@
 # What `cmake --install` puts in place: the two programs, their manual
 # pages, the README and the licence. Nothing of the tests, the fuzz targets
-# or the benchmarks.
+# or the benchmarks. The Debian package (cmake/Package.cmake) takes all of
+# it but the licence, and Debian's copyright file in its place.
 
-install(TARGETS nibdec nibenc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS nibdec nibenc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 
 # The pages carry the version; they are compressed as Debian ships them
 # (gzip -9n: no name or time stamp, so the same page gives the same bytes).
@@ -19,6 +20,9 @@ foreach(program IN ITEMS nibdec nibenc)
   list(APPEND man_pages ${page}.gz)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_pages})
-install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
+
+include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

@@ -24,11 +24,19 @@ set(NIBDEC_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,unde
 # it knows (the valgrind preset turns this off).
 option(NIBDEC_STATIC "Link nibdec statically" ON)
 
+# Position-independent programs with full RELRO, stack canaries and the C
+# library's checked functions, as Debian builds them: see cmake/Hardening.cmake.
+option(NIBDEC_HARDEN "Build hardened programs (PIE, full RELRO, stack protector, _FORTIFY_SOURCE=2)" ON)
+
 # Cross builds find no GoogleTest package for their target: they build it
 # from the sources Debian ships (googletest), as a -m32 build can too.
 option(NIBDEC_GTEST_FROM_SOURCE "Build GoogleTest from NIBDEC_GTEST_SOURCE instead of using the installed package"
        ${CMAKE_CROSSCOMPILING})
 set(NIBDEC_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources, for NIBDEC_GTEST_FROM_SOURCE")
+
+# The Debian package's Maintainer field (cmake/Package.cmake). A
+# distribution's package names its own maintainer, with an address.
+set(NIBDEC_PACKAGE_MAINTAINER "the nibdec authors" CACHE STRING "Maintainer of the Debian package")
 
 if(NIBDEC_FUZZ AND NOT NIBDEC_BUILD_TESTS)
   message(FATAL_ERROR "NIBDEC_FUZZ needs NIBDEC_BUILD_TESTS: the fuzz targets are part of the test tree")

@@ -14,8 +14,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Self-contained executables: no libgcc, libstdc++ or winpthread DLLs beside
-# them. The posix-threads compilers give GoogleTest its std::mutex.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# them. The posix-threads compilers give GoogleTest its std::mutex. No time
+# stamp in the PE header (nor, so, a checksum that changes with it): the same
+# sources give the same executable.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # ctest runs the cross-built programs in a 32-bit wine prefix of the build's
 # own, made when the build is configured (see cmake/WinePrefix.cmake).

@@ -1,0 +1,59 @@
+# Hardened programs, as Debian builds its packages (NIBDEC_HARDEN), on ELF
+# platforms:
+#   - position-independent, so that address-space randomisation moves the
+#     program itself too, and nibdec, linked statically, a static PIE;
+#   - full RELRO with immediate binding: every dynamic relocation is done at
+#     start-up and its tables are then made read-only;
+#   - a stack canary in every function with an array or an address taken of
+#     a local (-fstack-protector-strong);
+#   - the C library's checked memcpy, read and the like, where the compiler
+#     knows the size of the destination (_FORTIFY_SOURCE=2, which needs an
+#     optimising build, and is left out under the sanitizers, which
+#     intercept the same functions).
+# Windows programs get address-space randomisation and a non-executable
+# stack from the linker's defaults.
+include(CheckLinkerFlag)
+
+set(nibdec_hardened OFF)
+if(NIBDEC_HARDEN AND CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+  check_cxx_compiler_flag(-fstack-protector-strong CXX_KNOWS_STACK_PROTECTOR_STRONG)
+  check_linker_flag(CXX -pie CXX_LINKS_PIE)
+  check_linker_flag(CXX "LINKER:-z,relro,-z,now" CXX_LINKS_FULL_RELRO)
+  if(CXX_KNOWS_STACK_PROTECTOR_STRONG AND CXX_LINKS_PIE AND CXX_LINKS_FULL_RELRO)
+    set(nibdec_hardened ON)
+  else()
+    message(WARNING "NIBDEC_HARDEN: this compiler lacks -fstack-protector-strong, -pie or -z relro/now; building unhardened")
+  endif()
+endif()
+
+if(nibdec_hardened)
+  target_compile_options(nibdec_options INTERFACE -fPIE -fstack-protector-strong)
+  if(NOT NIBDEC_SANITIZE)
+    target_compile_options(nibdec_options INTERFACE
+      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE$<SEMICOLON>-D_FORTIFY_SOURCE=2>)
+  endif()
+  # A program linked statically (nibdec_link_statically) has no dynamic
+  # relocations, and takes -static-pie in place of -pie.
+  target_link_options(nibdec_options INTERFACE
+    LINKER:-z,relro,-z,now
+    $<$<AND:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,$<NOT:$<BOOL:$<TARGET_PROPERTY:LINKED_STATICALLY>>>>:-pie>)
+  check_linker_flag(CXX -static-pie CXX_LINKS_STATIC_PIE)
+endif()
+
+# nibdec_link_statically(TARGET): with NIBDEC_STATIC, and not under the
+# sanitizers, links the program TARGET statically: as a static PIE when
+# hardened and the C library has one (glibc's rcrt1.o, which Debian's s390x
+# C library lacks), as a plain static program otherwise.
+function(nibdec_link_statically target)
+  if(NOT NIBDEC_STATIC OR NIBDEC_SANITIZE)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES LINKED_STATICALLY ON)
+  if(nibdec_hardened AND CXX_LINKS_STATIC_PIE)
+    target_link_options(${target} PRIVATE -static-pie)
+  elseif(nibdec_hardened)
+    target_link_options(${target} PRIVATE -static -no-pie)
+  else()
+    target_link_options(${target} PRIVATE -static)
+  endif()
+endfunction()

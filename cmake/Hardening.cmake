@@ -37,13 +37,26 @@ if(nibdec_hardened)
   target_link_options(nibdec_options INTERFACE
     LINKER:-z,relro,-z,now
     $<$<AND:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,$<NOT:$<BOOL:$<TARGET_PROPERTY:LINKED_STATICALLY>>>>:-pie>)
-  check_linker_flag(CXX -static-pie CXX_LINKS_STATIC_PIE)
+  # A static PIE needs the C library's start-up for one (glibc's rcrt1.o,
+  # which Debian's s390x C library lacks) and every object it links to be
+  # position-independent (Debian's i386 C library has a checked memset that
+  # is not): the check links a fortified call of it.
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS "-O2 -fPIE -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2")
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
+  check_cxx_source_compiles([[
+    #include <cstddef>
+    #include <cstring>
+    char buffer[64];
+    int main(int argc, char**) { std::memset(buffer, 1, static_cast<std::size_t>(argc) * 8); return buffer[0]; }
+  ]] CXX_LINKS_STATIC_PIE)
+  unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
 endif()
 
 # nibdec_link_statically(TARGET): with NIBDEC_STATIC, and not under the
 # sanitizers, links the program TARGET statically: as a static PIE when
-# hardened and the C library has one (glibc's rcrt1.o, which Debian's s390x
-# C library lacks), as a plain static program otherwise.
+# hardened and the C library allows one, as a plain static program otherwise.
 function(nibdec_link_statically target)
   if(NOT NIBDEC_STATIC OR NIBDEC_SANITIZE)
     return()

@@ -38,7 +38,6 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "nibbles (4-bit units): literal runs and back-references, whose counts,"
   "lengths and distances share one variable-length code. nibenc makes the"
   "smallest such stream for a file of up to 64 KiB.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 # One package of the programs and Debian's copyright file.
@@ -52,5 +51,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends: from the libraries the programs link (dpkg-shlibdeps); none for a
 # static one.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# The source archive (cpack --config CPackSourceConfig.cmake): the sources
+# as the repository holds them, without build directories.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/[.]git" "/build[^/]*/" "__pycache__")
 
 include(CPack)

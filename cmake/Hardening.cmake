@@ -10,8 +10,8 @@
 #     knows the size of the destination (_FORTIFY_SOURCE=2, which needs an
 #     optimising build, and is left out under the sanitizers, which
 #     intercept the same functions).
-# Windows programs get address-space randomisation and a non-executable
-# stack from the linker's defaults.
+# Windows programs get address-space randomisation (with base relocations)
+# and a non-executable stack from the linker's defaults.
 include(CheckLinkerFlag)
 
 set(nibdec_hardened OFF)
@@ -32,8 +32,8 @@ if(nibdec_hardened)
     target_compile_options(nibdec_options INTERFACE
       $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE$<SEMICOLON>-D_FORTIFY_SOURCE=2>)
   endif()
-  # A program linked statically (nibdec_link_statically) has no dynamic
-  # relocations, and takes -static-pie in place of -pie.
+  # A program linked statically (nibdec_link_statically) takes -static-pie
+  # (or -static) in place of -pie.
   target_link_options(nibdec_options INTERFACE
     LINKER:-z,relro,-z,now
     $<$<AND:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,$<NOT:$<BOOL:$<TARGET_PROPERTY:LINKED_STATICALLY>>>>:-pie>)

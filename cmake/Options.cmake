@@ -18,7 +18,7 @@ set(NIBDEC_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,unde
 
 # A run of nibdec is short enough that start-up is a large part of it: a
 # static executable skips the dynamic loader, its search for libraries and
-# their relocations. Sanitizer runtimes need the dynamic loader, so a build
+# the binding of their symbols. Sanitizer runtimes need the dynamic loader, so a build
 # with NIBDEC_SANITIZE links dynamically whatever this says, and valgrind
 # needs a dynamic C library, whose allocator it replaces and whose start-up
 # it knows (the valgrind preset turns this off).

@@ -4,9 +4,11 @@ every row of the README's table of messages (what is printed, when, and
 what is left of OUT) is an entry of the page's DIAGNOSTICS, and no entry is
 missing from the table; the sentences above the table (where messages go,
 the exit status) and the usage text appear in the page as they are. With
---man PATH, also that `man --warnings` finds nothing to warn about.
+--sources, also that the program prints what the README says: each message
+of the table, and the usage text, is a string literal of those C++ sources.
+With --man PATH, also that `man --warnings` finds nothing to warn about.
 
-    man_pages_test.py README PAGE [--man PATH]
+    man_pages_test.py README PAGE [--sources FILE...] [--man PATH]
 
 PAGE is the page's source (man/PROGRAM.1.in); its name gives the program.
 """
@@ -136,6 +138,36 @@ def compare(readme, page, program):
     return faults
 
 
+LITERALS = re.compile(r'"(?:[^"\\\n]|\\.)*"(?:\s*"(?:[^"\\\n]|\\.)*")*')
+LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+
+
+def source_strings(paths):
+    """The string literals of C++ sources, adjacent ones joined, their
+    escapes read."""
+    strings = set()
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            code = f.read()
+        for literals in LITERALS.findall(code):
+            text = "".join(LITERAL.findall(literals))
+            strings.add(re.sub(r"\\(.)", lambda m: {"n": "\n", "t": "\t"}.get(m.group(1), m.group(1)), text))
+    return strings
+
+
+def compare_sources(readme, program, paths):
+    _, rows, usage = readme_facts(readme_section(readme, program))
+    printed = {text.rstrip("\n") for text in source_strings(paths)}
+    faults = []
+    for _, cell, _ in rows:
+        message = cell.removesuffix(", then the usage text")
+        if message not in ("nothing", "the usage text") and message not in printed:
+            faults.append(f"the README's message {message!r} is in no string of the sources")
+    if "\n".join(usage) not in printed:
+        faults.append("the README's usage text is in no string of the sources")
+    return faults
+
+
 def man_warnings(man, page_path):
     result = subprocess.run([man, "--warnings", "-l", page_path], stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, text=True, check=False,
@@ -150,6 +182,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("readme")
     parser.add_argument("page")
+    parser.add_argument("--sources", nargs="+", default=[])
     parser.add_argument("--man")
     args = parser.parse_args()
     program = os.path.basename(args.page).split(".")[0]
@@ -158,6 +191,8 @@ def main():
     with open(args.page, encoding="utf-8") as f:
         page = f.read()
     faults = compare(readme, page, program)
+    if args.sources:
+        faults += compare_sources(readme, program, args.sources)
     if args.man:
         faults += man_warnings(args.man, args.page)
     for fault in faults:

@@ -49,7 +49,7 @@ if(nibdec_hardened)
     #include <cstring>
     char buffer[64];
     int main(int argc, char**) { std::memset(buffer, 1, static_cast<std::size_t>(argc) * 8); return buffer[0]; }
-  ]] CXX_LINKS_STATIC_PIE)
+  ]] CXX_LINKS_FORTIFIED_STATIC_PIE)
   unset(CMAKE_REQUIRED_FLAGS)
   unset(CMAKE_REQUIRED_LINK_OPTIONS)
 endif()
@@ -62,7 +62,7 @@ function(nibdec_link_statically target)
     return()
   endif()
   set_target_properties(${target} PROPERTIES LINKED_STATICALLY ON)
-  if(nibdec_hardened AND CXX_LINKS_STATIC_PIE)
+  if(nibdec_hardened AND CXX_LINKS_FORTIFIED_STATIC_PIE)
     target_link_options(${target} PRIVATE -static-pie)
   elseif(nibdec_hardened)
     target_link_options(${target} PRIVATE -static -no-pie)

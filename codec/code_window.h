@@ -80,12 +80,10 @@ constexpr std::uint64_t mask_of_code(std::int32_t first, std::int32_t last)
     return mask;
 }
 
-// How to read the codes of a token from its stream-ordered word, chosen by
-// where the codes of the word end: bit j of the index set where nibble j
-// does. The first code is the match length of a back-reference, or the
-// literal count of a literal run, which counts from one less; the second,
-// a back-reference's match distance. A code that does not end in the word
-// has a mask of 0.
+// How to read the codes of a back-reference from its stream-ordered word,
+// chosen by where the codes of the word end: bit j of the index set where
+// nibble j does. The first code is the match length, the second the match
+// distance. A code that does not end in the word has a mask of 0.
 struct token_shape {
     std::uint64_t length_mask;
     std::uint64_t distance_mask;

@@ -267,20 +267,17 @@ bool fits_quick_copy(const token_codes& codes, std::int32_t decoded)
 // The quick loop: decodes tokens from `position` on, as long as they are
 // far from both buffer ends: the code word and the most literal nibbles a
 // quick copy can take lie before in_len, and QUICK_COPY nibbles fit in
-// out_buf. Returns at the end marker and at the first token that is not
-// far enough or whose codes are not in its word, for the careful loop, and
-// at a refusal. A token that cannot take the quick copy goes to the chunked
-// copies. The loop does branch on the token's kind: a back-reference's
-// codes alone say where the next token starts, so a processor that guesses
-// the kind need not wait for the count (choosing without the branch was
-// slower). The read position and out_len are kept in locals meanwhile: as
-// far as the compiler knows, a store to out_buf, an array of bytes, might
-// change any variable in memory, and it would load them again after every
-// token.
+// out_buf; and as long as they start before p_stop. Returns at the end
+// marker and at the first token that is not far enough or whose codes are
+// not in its word, for the careful loop, at p_stop, and at a refusal. A token that cannot take the quick copy goes to
+// the chunked copies. The loop does branch on the token's kind: a back-reference's codes alone say where the next token
+// starts, so a processor that guesses the kind need not wait for the count (choosing without the branch was slower).
+// The read position and out_len are kept in locals meanwhile: as far as the compiler knows, a store to out_buf, an
+// array of bytes, might change any variable in memory, and it would load them again after every token.
 template <bool with_pext>
-decode_status quick_tokens(std::int32_t& position)
+decode_status quick_tokens_before(std::int32_t& position, std::int32_t p_stop)
 {
-    const std::int32_t p_end = in_len - WORD_NIBBLES - QUICK_COPY;
+    const std::int32_t p_end = std::min(in_len - WORD_NIBBLES - QUICK_COPY, p_stop);
     std::int32_t p = position;
     std::int32_t decoded = out_len;
     decode_status status = decode_status::ok;
@@ -311,6 +308,13 @@ decode_status quick_tokens(std::int32_t& position)
     return status;
 }
 
+// The quick loop as far as it goes.
+template <bool with_pext>
+decode_status quick_tokens(std::int32_t& position)
+{
+    return quick_tokens_before<with_pext>(position, in_len);
+}
+
 decode_status careful_token(std::int32_t& p, std::uint32_t t)
 {
     return (t & 8) != 0 ? back_reference(p) : literal_run(p);
@@ -324,37 +328,41 @@ decode_status careful_token(std::int32_t& p, std::uint32_t t)
 }
 
 // The window loop, on processors with AVX2 and a fast BMI2: before the
-// quick loop, the tokens far from both buffer ends are decoded a window of
+// quick loop, the tokens far from both buffer ends are taken a window of
 // WINDOW_NIBBLES at a time (codec/code_window.h). The flags of the whole
-// window give, for a run of back-references, where each of them ends
+// window give, for a row of back-references, where each of them ends
 // before any is decoded, so the processor need not finish reading one
 // token's codes to find the next: the quick loop, one token after the
 // other, waits on every token for its word to load and its ends to be
-// found. A literal run in the window ends the run; its count says where
-// the next run starts, in the same window.
+// found. Where a window starts with a row of BACK_REFERENCE_ROW, the loop
+// decodes exactly those, with no branch on how many the window holds, and
+// the next window starts after them. Where it does not, the quick loop
+// takes the tokens of the next ONE_BY_ONE nibbles: a window loop that went
+// on one by one to the next literal run and read it itself lost to the
+// quick loop on streams of short rows between literal runs, in a fresh
+// process, where the branch predictor has learnt nothing.
+inline constexpr std::int32_t BACK_REFERENCE_ROW = 10;
+inline constexpr std::int32_t ONE_BY_ONE = 4 * WINDOW_NIBBLES;
 
 // The window loop's margins, for a window whose first nibble is at the
 // read position p, with out_len nibbles decoded before it:
 //
 // - It reads in_buf[p, p + WINDOW_READ) at most: the window's flags,
-//   WINDOW_NIBBLES entries from p; the code word of each token that starts
-//   in the window, WORD_NIBBLES entries from at most p + WINDOW_NIBBLES - 1;
-//   and for a literal run that takes the quick copy QUICK_COPY entries from
-//   its first literal nibble, which lies at most WINDOW_NIBBLES past p: the
-//   window takes a literal run only where its code word lies in the window
-//   (decode_window).
-// - It writes out_buf[out_len, out_len + WINDOW_WRITE) at most: every token
-//   has at least two nibbles, so at most WINDOW_NIBBLES / 2 tokens start in
-//   a window, and each quick copy writes QUICK_COPY entries from out_len and
-//   adds at most as many to it. What the last one leaves past the new
-//   out_len is what a quick copy of the quick loop leaves. A token it hands
-//   on to the chunked copies is checked there, and the window ends with it.
+//   WINDOW_NIBBLES entries from p, and the code word of each token of the
+//   row, WORD_NIBBLES entries from at most p + WINDOW_NIBBLES - 1.
+// - It writes out_buf[out_len, out_len + WINDOW_WRITE) at most: each of
+//   the row's quick copies writes QUICK_COPY entries from out_len and adds
+//   at most as many to it. What the last one leaves past the new out_len
+//   is what a quick copy of the quick loop leaves. A token it hands on to
+//   the chunked copies is checked there, and the window ends with it.
 //
-// The loop runs only where all of that lies before in_len and in out_buf.
-inline constexpr std::int32_t WINDOW_READ = WINDOW_NIBBLES + QUICK_COPY;
-inline constexpr std::int32_t WINDOW_WRITE = WINDOW_NIBBLES / 2 * QUICK_COPY;
-static_assert(WINDOW_NIBBLES - 1 + WORD_NIBBLES <= WINDOW_READ, "the code words lie within the window's read");
-static_assert(WINDOW_WRITE <= NIBBLE_CAPACITY, "a window's copies fit in out_buf");
+// The loop runs only where all of that lies before in_len and in out_buf;
+// between its windows the quick loop keeps its own margins.
+inline constexpr std::int32_t WINDOW_READ = WINDOW_NIBBLES - 1 + WORD_NIBBLES;
+inline constexpr std::int32_t WINDOW_WRITE = BACK_REFERENCE_ROW * QUICK_COPY;
+static_assert(WINDOW_NIBBLES <= WINDOW_READ, "the window's flags lie within its read");
+static_assert(2 * BACK_REFERENCE_ROW <= WINDOW_NIBBLES, "a window can hold a row");
+static_assert(WINDOW_WRITE <= NIBBLE_CAPACITY, "a row's copies fit in out_buf");
 
 // QUICK_COPY entries from `from` to `to` in one load and one store:
 // correct where the source ends before `to`, or for the first entries
@@ -366,11 +374,11 @@ static_assert(QUICK_COPY == sizeof(__m256i));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
 }
 
-// How a window ends: with the next window, at a token it hands over to
-// the quick loop (the end marker, one whose codes do not fit in a word, or
-// one at the window's first nibble whose codes run past the window), or at
-// a refusal.
-enum class window_end { next_window, hand_over, refused };
+// How a window ends: with the next window, with the quick loop for
+// ONE_BY_ONE nibbles where it does not start with a row, at a token of
+// the row that it hands over to the quick loop (one whose codes do not fit
+// in a word), or at a refusal.
+enum class window_end { next_window, one_by_one, hand_over, refused };
 
 // Where the window loop is: the read position and out_len (64 bits wide,
 // as the addresses they index).
@@ -380,9 +388,9 @@ struct window_cursor {
     decode_status status;
 };
 
-// A back-reference or literal run whose copy is not a quick one goes to
-// the chunked copies, which check both buffer ends themselves; the window
-// then ends, so that the next one checks its margins again.
+// A back-reference whose copy is not a quick one goes to the chunked
+// copies, which check both buffer ends themselves; the window then ends,
+// so that the next one checks its margins again.
 [[gnu::target("avx2,bmi,bmi2,movbe")]] inline window_end slow_copy(window_cursor& cursor, decode_status status)
 {
     cursor.decoded = static_cast<std::uint64_t>(out_len);
@@ -424,89 +432,60 @@ struct window_cursor {
     return false;
 }
 
-// Back-references in a row, from a window's first nibble or a literal
-// run's end on, that the window loop decodes without a branch on how many
-// there are: the processor need not guess where the row ends.
-inline constexpr std::int32_t BACK_REFERENCE_ROW = 10;
-
-// Decodes the tokens that start in the window at cursor.p, and moves the
-// cursor past them.
+// Decodes the row of back-references that the window at cursor.p starts
+// with, and moves the cursor past them; or leaves the window to the quick
+// loop. The row is there when the window holds 2 * BACK_REFERENCE_ROW code
+// ends (row_end: the last of them) before its first token nibble that is
+// not a back-reference's: paired up, they end BACK_REFERENCE_ROW of them.
 [[gnu::target("avx2,bmi,bmi2,movbe")]] inline window_end decode_window(window_cursor& cursor)
 {
     const std::uint8_t* const window = in_buf + cursor.p;
     const window_flags flags = flags_of_window(window);
-    std::uint64_t s = 0;  // where the next token starts in the window
-    window_end end = window_end::next_window;
-    while (true) {
-        // The back-references from s on, up to the first token that is
-        // not one: where that token starts is known once the ends are
-        // paired up to it.
-        const std::uint64_t ends = flags.ends >> s;
-        const std::uint64_t paired = second_ends_of(ends);
-        const std::uint64_t not_back_reference = _tzcnt_u64(((paired << 1) | 1) & ~(flags.high_bits >> s));
-        const std::uint64_t literal_at = s + not_back_reference;
-        std::uint64_t second_ends = _bzhi_u64(paired, static_cast<unsigned>(not_back_reference)) << s;
-        const std::uint64_t row_end = _pdep_u64(1U << (2 * BACK_REFERENCE_ROW - 1), ends) << s;
-        if (row_end != 0 && literal_at > _tzcnt_u64(row_end)) {
-            for (std::int32_t i = 0; i < BACK_REFERENCE_ROW; ++i) {
-                if (!window_back_reference(cursor, window, flags, s, second_ends, end)) {
-                    return end;
-                }
-                second_ends = _blsr_u64(second_ends);
-            }
-            cursor.p += static_cast<std::int32_t>(_tzcnt_u64(row_end)) + 1;
-            return window_end::next_window;
-        }
-        while (second_ends != 0) {
-            if (!window_back_reference(cursor, window, flags, s, second_ends, end)) {
-                return end;
-            }
-            second_ends = _blsr_u64(second_ends);
-        }
-        // Past the run, a token whose ends are not all in the window, or
-        // a literal run or the end marker: its codes must fit in the word,
-        // which must lie in the window, or the next window reads them.
-        if (literal_at >= WINDOW_NIBBLES || s > WINDOW_NIBBLES - WORD_NIBBLES) {
-            cursor.p += static_cast<std::int32_t>(s);
-            return s == 0 ? window_end::hand_over : window_end::next_window;
-        }
-        const std::uint64_t last = _tzcnt_u64(flags.ends >> s);
-        if (window[s] == 0 || last >= WORD_NIBBLES) {
-            cursor.p += static_cast<std::int32_t>(s);
-            return window_end::hand_over;
-        }
-        const token_shape& shape = shape_of(flags.ends >> s);
-        const std::uint64_t count =
-            number_of(stream_ordered(code_word(window + s)), shape.length_mask, shape.length_first - 1);
-        const std::uint64_t literals = s + last + 1;
-        if (count > QUICK_COPY) {
-            cursor.p += static_cast<std::int32_t>(literals + count);
-            out_len = static_cast<std::int32_t>(cursor.decoded);
-            return slow_copy(
-                cursor, copy_literals(cursor.p - static_cast<std::int32_t>(count), static_cast<std::int32_t>(count)));
-        }
-        move_quick_copy(out_buf + cursor.decoded, window + literals);
-        cursor.decoded += count;
-        s = literals + count;
-        if (s >= WINDOW_NIBBLES) {
-            cursor.p += static_cast<std::int32_t>(s);
-            return window_end::next_window;
-        }
+    std::uint64_t second_ends = second_ends_of(flags.ends);
+    const std::uint64_t not_back_reference = _tzcnt_u64(((second_ends << 1) | 1) & ~flags.high_bits);
+    const std::uint64_t row_end = _pdep_u64(std::uint64_t{1} << (2 * BACK_REFERENCE_ROW - 1), flags.ends);
+    if (row_end == 0 || not_back_reference <= _tzcnt_u64(row_end)) {
+        return window_end::one_by_one;
     }
+    std::uint64_t s = 0;  // where the next back-reference starts in the window
+    window_end end = window_end::next_window;
+    for (std::int32_t i = 0; i < BACK_REFERENCE_ROW; ++i) {
+        if (!window_back_reference(cursor, window, flags, s, second_ends, end)) {
+            return end;
+        }
+        second_ends = _blsr_u64(second_ends);
+    }
+    cursor.p += static_cast<std::int32_t>(_tzcnt_u64(row_end)) + 1;
+    return window_end::next_window;
 }
 
-// Decodes windows from p on, as long as they are far from both buffer
+// Decodes windows from p on, and between them the quick loop's stretches
+// of ONE_BY_ONE nibbles, as long as the windows are far from both buffer
 // ends: WINDOW_READ nibbles from the window's first lie before in_len, and
 // WINDOW_WRITE entries fit in out_buf. Returns where the quick loop takes
-// over: at a token handed over, at the first window not far enough from
-// the ends, and at a refusal.
+// over: at a token handed over, where the quick loop stopped before its
+// stretch's end, at the first window not far enough from the ends, and at
+// a refusal.
 [[gnu::target("avx2,bmi,bmi2,movbe")]] inline decode_status window_tokens(std::int32_t& position)
 {
     const std::int32_t p_end = in_len - WINDOW_READ;
     window_cursor cursor{position, static_cast<std::uint64_t>(out_len), decode_status::ok};
     while (cursor.p < p_end && cursor.decoded <= NIBBLE_CAPACITY - WINDOW_WRITE) {
         assert(cursor.p + WINDOW_READ <= in_len && cursor.decoded + WINDOW_WRITE <= NIBBLE_CAPACITY);
-        if (decode_window(cursor) != window_end::next_window) {
+        const window_end end = decode_window(cursor);
+        if (end == window_end::next_window) {
+            continue;
+        }
+        if (end != window_end::one_by_one) {
+            break;
+        }
+        const std::int32_t stop = cursor.p + ONE_BY_ONE;
+        std::int32_t p = cursor.p;
+        out_len = static_cast<std::int32_t>(cursor.decoded);
+        cursor.status = quick_tokens_before<true>(p, stop);
+        cursor.p = p;
+        cursor.decoded = static_cast<std::uint64_t>(out_len);
+        if (cursor.status != decode_status::ok || p < stop) {
             break;
         }
     }

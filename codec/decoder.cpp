@@ -342,6 +342,7 @@ decode_status careful_token(std::int32_t& p, std::uint32_t t)
 // quick loop on streams of short rows between literal runs, in a fresh
 // process, where the branch predictor has learnt nothing.
 inline constexpr std::int32_t BACK_REFERENCE_ROW = 10;
+inline constexpr std::int32_t SHORT_ROW = 7;
 inline constexpr std::int32_t ONE_BY_ONE = 4 * WINDOW_NIBBLES;
 
 // The window loop's margins, for a window whose first nibble is at the
@@ -432,24 +433,19 @@ struct window_cursor {
     return false;
 }
 
-// Decodes the row of back-references that the window at cursor.p starts
-// with, and moves the cursor past them; or leaves the window to the quick
-// loop. The row is there when the window holds 2 * BACK_REFERENCE_ROW code
-// ends (row_end: the last of them) before its first token nibble that is
-// not a back-reference's: paired up, they end BACK_REFERENCE_ROW of them.
-[[gnu::target("avx2,bmi,bmi2,movbe")]] inline window_end decode_window(window_cursor& cursor)
+// Decodes a row of `row` back-references from the window's first nibble,
+// the last of which ends at the lowest bit of row_end, and moves the cursor
+// past them.
+template <std::int32_t row>
+[[gnu::target("avx2,bmi,bmi2,movbe"), gnu::always_inline]] inline window_end window_row(window_cursor& cursor,
+                                                                                        const std::uint8_t* window,
+                                                                                        const window_flags& flags,
+                                                                                        std::uint64_t second_ends,
+                                                                                        std::uint64_t row_end)
 {
-    const std::uint8_t* const window = in_buf + cursor.p;
-    const window_flags flags = flags_of_window(window);
-    std::uint64_t second_ends = second_ends_of(flags.ends);
-    const std::uint64_t not_back_reference = _tzcnt_u64(((second_ends << 1) | 1) & ~flags.high_bits);
-    const std::uint64_t row_end = _pdep_u64(std::uint64_t{1} << (2 * BACK_REFERENCE_ROW - 1), flags.ends);
-    if (row_end == 0 || not_back_reference <= _tzcnt_u64(row_end)) {
-        return window_end::one_by_one;
-    }
     std::uint64_t s = 0;  // where the next back-reference starts in the window
     window_end end = window_end::next_window;
-    for (std::int32_t i = 0; i < BACK_REFERENCE_ROW; ++i) {
+    for (std::int32_t i = 0; i < row; ++i) {
         if (!window_back_reference(cursor, window, flags, s, second_ends, end)) {
             return end;
         }
@@ -457,6 +453,35 @@ struct window_cursor {
     }
     cursor.p += static_cast<std::int32_t>(_tzcnt_u64(row_end)) + 1;
     return window_end::next_window;
+}
+
+// Where the window starts with a row of `row` back-references, the last
+// of its 2 * row code ends; otherwise 0. The row is there when those ends
+// all lie before the window's first token nibble that is not a
+// back-reference's: paired up, they end `row` of them.
+template <std::int32_t row>
+[[gnu::target("bmi,bmi2")]] inline std::uint64_t row_end_of(const window_flags& flags, std::uint64_t not_back_reference)
+{
+    const std::uint64_t row_end = _pdep_u64(std::uint64_t{1} << (2 * row - 1), flags.ends);
+    return row_end != 0 && not_back_reference > _tzcnt_u64(row_end) ? row_end : 0;
+}
+
+// Decodes the row of back-references that the window at cursor.p starts
+// with, a long one where the window holds one and a short one otherwise,
+// and moves the cursor past them; or leaves the window to the quick loop.
+[[gnu::target("avx2,bmi,bmi2,movbe")]] inline window_end decode_window(window_cursor& cursor)
+{
+    const std::uint8_t* const window = in_buf + cursor.p;
+    const window_flags flags = flags_of_window(window);
+    const std::uint64_t second_ends = second_ends_of(flags.ends);
+    const std::uint64_t not_back_reference = _tzcnt_u64(((second_ends << 1) | 1) & ~flags.high_bits);
+    if (const std::uint64_t row_end = row_end_of<BACK_REFERENCE_ROW>(flags, not_back_reference)) {
+        return window_row<BACK_REFERENCE_ROW>(cursor, window, flags, second_ends, row_end);
+    }
+    if (const std::uint64_t row_end = row_end_of<SHORT_ROW>(flags, not_back_reference)) {
+        return window_row<SHORT_ROW>(cursor, window, flags, second_ends, row_end);
+    }
+    return window_end::one_by_one;
 }
 
 // Decodes windows from p on, and between them the quick loop's stretches

@@ -336,11 +336,12 @@ decode_status careful_token(std::int32_t& p, std::uint32_t t)
 // other, waits on every token for its word to load and its ends to be
 // found. Where a window starts with a row of BACK_REFERENCE_ROW, the loop
 // decodes exactly those, with no branch on how many the window holds, and
-// the next window starts after them. Where it does not, the quick loop
-// takes the tokens of the next ONE_BY_ONE nibbles: a window loop that went
-// on one by one to the next literal run and read it itself lost to the
-// quick loop on streams of short rows between literal runs, in a fresh
-// process, where the branch predictor has learnt nothing.
+// the next window starts after them; where it starts with SHORT_ROW but
+// not BACK_REFERENCE_ROW, exactly SHORT_ROW. Where it does not, the quick
+// loop takes the tokens of the next ONE_BY_ONE nibbles: a window loop that
+// went on one by one to the next literal run and read it itself lost to
+// the quick loop on streams of short rows between literal runs, in a
+// fresh process, where the branch predictor has learnt nothing.
 inline constexpr std::int32_t BACK_REFERENCE_ROW = 10;
 inline constexpr std::int32_t SHORT_ROW = 7;
 inline constexpr std::int32_t ONE_BY_ONE = 4 * WINDOW_NIBBLES;
@@ -363,6 +364,7 @@ inline constexpr std::int32_t WINDOW_READ = WINDOW_NIBBLES - 1 + WORD_NIBBLES;
 inline constexpr std::int32_t WINDOW_WRITE = BACK_REFERENCE_ROW * QUICK_COPY;
 static_assert(WINDOW_NIBBLES <= WINDOW_READ, "the window's flags lie within its read");
 static_assert(2 * BACK_REFERENCE_ROW <= WINDOW_NIBBLES, "a window can hold a row");
+static_assert(SHORT_ROW < BACK_REFERENCE_ROW, "the row of WINDOW_WRITE is the longest");
 static_assert(WINDOW_WRITE <= NIBBLE_CAPACITY, "a row's copies fit in out_buf");
 
 // QUICK_COPY entries from `from` to `to` in one load and one store:

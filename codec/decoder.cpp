@@ -2,13 +2,15 @@
 // are far from both buffer ends, reads a token's codes from one word of
 // in_buf and copies most tokens with one copy of fixed size (the quick
 // copy); where the processor has AVX2, MOVBE and a fast pext, the window
-// loop takes those tokens first, a window of them at a time, and hands
-// over to the quick loop what it does not take. The careful loop takes the
-// tokens near the ends and the few whose codes run past the word, one at a
-// time: it reads their codes nibble by nibble, copies them in chunks where
-// they are far from the ends and exactly near them, and hands back to the
-// quick loop after each. All give the nibbles that copying one nibble at a
-// time gives, and refuse the same streams.
+// loop runs first: it takes the rows of back-references that start a
+// window, with the codes of the whole row read from the window at once,
+// and hands the other tokens to the quick loop, a stretch at a time
+// (below). The careful loop takes the tokens near the ends and the few
+// whose codes run past the word, one at a time: it reads their codes
+// nibble by nibble, copies them in chunks where they are far from the ends
+// and exactly near them, and hands back to the quick loop after each. All
+// give the nibbles that copying one nibble at a time gives, and refuse the
+// same streams.
 #include "codec/decoder.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-// The decoder runs two loops over the tokens. The quick loop, while they
-// are far from both buffer ends, reads a token's codes from one word of
+// The decoder runs up to three loops over the tokens. The quick loop, while
+// they are far from both buffer ends, reads a token's codes from one word of
 // in_buf and copies most tokens with one copy of fixed size (the quick
 // copy); where the processor has AVX2, MOVBE and a fast pext, the window
 // loop runs first: it takes the rows of back-references that start a
@@ -271,11 +271,14 @@ bool fits_quick_copy(const token_codes& codes, std::int32_t decoded)
 // quick copy can take lie before in_len, and QUICK_COPY nibbles fit in
 // out_buf; and as long as they start before p_stop. Returns at the end
 // marker and at the first token that is not far enough or whose codes are
-// not in its word, for the careful loop, at p_stop, and at a refusal. A token that cannot take the quick copy goes to
-// the chunked copies. The loop does branch on the token's kind: a back-reference's codes alone say where the next token
-// starts, so a processor that guesses the kind need not wait for the count (choosing without the branch was slower).
-// The read position and out_len are kept in locals meanwhile: as far as the compiler knows, a store to out_buf, an
-// array of bytes, might change any variable in memory, and it would load them again after every token.
+// not in its word, for the careful loop, at p_stop, and at a refusal. A
+// token that cannot take the quick copy goes to the chunked copies. The
+// loop does branch on the token's kind: a back-reference's codes alone say
+// where the next token starts, so a processor that guesses the kind need
+// not wait for the count (choosing without the branch was slower). The read
+// position and out_len are kept in locals meanwhile: as far as the compiler
+// knows, a store to out_buf, an array of bytes, might change any variable
+// in memory, and it would load them again after every token.
 template <bool with_pext>
 decode_status quick_tokens_before(std::int32_t& position, std::int32_t p_stop)
 {

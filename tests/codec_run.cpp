@@ -29,6 +29,18 @@ decoded decode_bytes(const bytes& input)
     return {status, bytes(codec::out_buf, codec::out_buf + m)};
 }
 
+std::vector<codec::quick_loop> quick_loops_here()
+{
+    std::vector<codec::quick_loop> loops{codec::quick_loop::portable};
+    if (codec::has_bmi2_quick_loop()) {
+        loops.push_back(codec::quick_loop::bmi2);
+    }
+    if (codec::has_window_loop()) {
+        loops.push_back(codec::quick_loop::best_for_this_processor);
+    }
+    return loops;
+}
+
 const char* quick_loop_name(codec::quick_loop loop)
 {
     switch (loop) {

@@ -35,10 +35,17 @@ public:
     quick_loop_choice& operator=(const quick_loop_choice&) = delete;
 };
 
-// Every quick loop, for the tests that run each; where the processor or the
-// build lacks one, another runs in its place (codec/decoder.h).
+// Every quick loop, for the parameterised tests, whose names must be the
+// same everywhere; where the processor or the build lacks one, another
+// runs in its place (codec/decoder.h).
 inline constexpr codec::quick_loop every_quick_loop[] = {codec::quick_loop::best_for_this_processor,
                                                          codec::quick_loop::bmi2, codec::quick_loop::portable};
+
+// The quick loops that differ in this build on this processor: the
+// portable one, and the BMI2 one and the window loop where they are here.
+// A test that only needs each loop to run once takes these; one whose
+// cases must be named alike everywhere takes every_quick_loop.
+std::vector<codec::quick_loop> quick_loops_here();
 
 // "best_for_this_processor", "bmi2" or "portable", for a test's name.
 const char* quick_loop_name(codec::quick_loop loop);

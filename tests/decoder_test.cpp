@@ -173,7 +173,7 @@ bytes dense_copies(std::uint32_t room, std::uint32_t copies)
 // decoder's loops share the tokens out.
 TEST(DecodesStream, DenseCopiesFillTheOutputBuffer)
 {
-    for (const codec::quick_loop loop : testing_support::every_quick_loop) {
+    for (const codec::quick_loop loop : testing_support::quick_loops_here()) {
         SCOPED_TRACE(testing_support::quick_loop_name(loop));
         const testing_support::quick_loop_choice choice(loop);
         for (const std::uint32_t room : {32U, 512U, 992U, 1024U, 1056U, 2048U, 4096U}) {

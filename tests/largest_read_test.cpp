@@ -2,8 +2,9 @@
 // READ_LIMIT bytes of low-yield tokens, so that the quick loop runs up to
 // the last nibbles of the input, which end in each shape of token at every
 // distance from 0 to 64 nibbles from the end, cut off by the end where the
-// token is longer. Both quick loops must agree with the reference decoder,
-// and stay inside in_buf (which the sanitizer build checks).
+// token is longer. Every quick loop this processor has must agree with the
+// reference decoder, and stay inside in_buf (which the sanitizer build
+// checks).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,7 +80,7 @@ TEST_P(LargestRead, DecodesAlikeUpToItsLastNibble)
         const bytes stream = testing_support::largest_read_ending_in_nibbles(tail_at(GetParam().nibbles, from_end));
         ASSERT_EQ(stream.size(), static_cast<std::size_t>(codec::READ_LIMIT));
         const reference::result expected = reference::decode(stream);
-        for (const codec::quick_loop loop : testing_support::every_quick_loop) {
+        for (const codec::quick_loop loop : testing_support::quick_loops_here()) {
             SCOPED_TRACE(testing_support::quick_loop_name(loop));
             const testing_support::quick_loop_choice choice(loop);
             const codec::decode_status status = testing_support::split_and_decode(stream);

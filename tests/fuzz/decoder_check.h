@@ -46,12 +46,8 @@ inline void check_decoding_with(codec::quick_loop loop, const testing_support::b
 inline void check_decoding(const testing_support::bytes& input)
 {
     const reference::result expected = reference::decode(input);
-    check_decoding_with(codec::quick_loop::portable, input, expected);
-    if (codec::has_bmi2_quick_loop()) {
-        check_decoding_with(codec::quick_loop::bmi2, input, expected);
-    }
-    if (codec::has_window_loop()) {
-        check_decoding_with(codec::quick_loop::best_for_this_processor, input, expected);
+    for (const codec::quick_loop loop : testing_support::quick_loops_here()) {
+        check_decoding_with(loop, input, expected);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "encoder/nibble_string.h"
 #include "reference/reference_decoder.h"
 #include "tests/codec_run.h"
+#include "tests/reference_agreement.h"
 
 namespace {
 
@@ -110,22 +111,6 @@ private:
     token_mix mix_;
 };
 
-struct nibble_run {
-    codec::decode_status status;
-    bytes nibbles;      // out_buf[0, out_len)
-    bool rest_is_zero;  // out_buf[out_len, NIBBLE_CAPACITY) reads 0, as the packing relies on
-};
-
-nibble_run decode_to_nibbles(const bytes& stream)
-{
-    const codec::decode_status status = testing_support::split_and_decode(stream);
-    const std::uint8_t* const start = codec::out_buf;
-    const std::uint8_t* const decoded_end = start + codec::out_len;
-    const std::uint8_t* const end = start + codec::NIBBLE_CAPACITY;
-    return {status, bytes(start, decoded_end),
-            std::all_of(decoded_end, end, [](std::uint8_t entry) { return entry == 0; })};
-}
-
 class DecoderAgainstReference : public ::testing::TestWithParam<codec::quick_loop> {
 protected:
     static void expect_agreement(token_mix mix, std::uint32_t seeds);
@@ -136,14 +121,7 @@ void DecoderAgainstReference::expect_agreement(token_mix mix, std::uint32_t seed
     const testing_support::quick_loop_choice choice(GetParam());
     for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
         const bytes stream = stream_builder(seed, mix).build();
-        const reference::result expected = reference::decode(stream);
-        const nibble_run actual = decode_to_nibbles(stream);
-        ASSERT_EQ(actual.status, expected.status) << "seed " << seed;
-        ASSERT_EQ(actual.nibbles, expected.nibbles) << "seed " << seed;
-        ASSERT_TRUE(actual.rest_is_zero) << "seed " << seed;
-        if (expected.status == codec::decode_status::ok) {
-            ASSERT_EQ(codec::stream_end, expected.end) << "seed " << seed;
-        }
+        ASSERT_TRUE(testing_support::decodes_as_reference(stream, reference::decode(stream))) << "seed " << seed;
     }
 }
 

@@ -7,7 +7,6 @@
 // checks).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "tests/case_name.h"
 #include "tests/codec_run.h"
 #include "tests/largest_read.h"
+#include "tests/reference_agreement.h"
 
 namespace {
 
@@ -83,15 +83,8 @@ TEST_P(LargestRead, DecodesAlikeUpToItsLastNibble)
         for (const codec::quick_loop loop : testing_support::quick_loops_here()) {
             SCOPED_TRACE(testing_support::quick_loop_name(loop));
             const testing_support::quick_loop_choice choice(loop);
-            const codec::decode_status status = testing_support::split_and_decode(stream);
+            ASSERT_TRUE(testing_support::decodes_as_reference(stream, expected));
             ASSERT_EQ(codec::in_len, codec::IN_CAPACITY);
-            ASSERT_EQ(status, expected.status);
-            ASSERT_EQ(bytes(codec::out_buf, codec::out_buf + codec::out_len), expected.nibbles);
-            ASSERT_TRUE(std::all_of(codec::out_buf + codec::out_len, codec::out_buf + codec::NIBBLE_CAPACITY,
-                                    [](std::uint8_t entry) { return entry == 0; }));
-            if (status == codec::decode_status::ok) {
-                ASSERT_EQ(codec::stream_end, expected.end);
-            }
         }
     }
 }

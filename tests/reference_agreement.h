@@ -1,0 +1,45 @@
+// The check that the decoder tests share: a stream decodes, with the quick
+// loop in effect, as the one-nibble-at-a-time reference decoder decodes it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "codec/decoder.h"
+#include "codec/nibble_buffer.h"
+#include "reference/reference_decoder.h"
+#include "tests/codec_run.h"
+
+namespace testing_support {
+
+// The same status and the same nibbles (on a refusal, those decoded before
+// it), every entry of out_buf past them 0 (as the packing relies on), and
+// for a decoded stream the same end.
+inline ::testing::AssertionResult decodes_as_reference(const bytes& stream, const reference::result& expected)
+{
+    const codec::decode_status status = split_and_decode(stream);
+    if (status != expected.status) {
+        return ::testing::AssertionFailure()
+               << "status " << static_cast<int>(status) << ", the reference's " << static_cast<int>(expected.status);
+    }
+    const std::uint8_t* const decoded = codec::out_buf;
+    const std::uint8_t* const decoded_end = decoded + codec::out_len;
+    const auto [actual, wanted] = std::mismatch(decoded, decoded_end, expected.nibbles.begin(), expected.nibbles.end());
+    if (actual != decoded_end || wanted != expected.nibbles.end()) {
+        return ::testing::AssertionFailure()
+               << codec::out_len << " nibbles against the reference's " << expected.nibbles.size()
+               << ", the first difference at nibble " << (actual - decoded);
+    }
+    if (!std::all_of(decoded_end, decoded + codec::NIBBLE_CAPACITY, [](std::uint8_t entry) { return entry == 0; })) {
+        return ::testing::AssertionFailure() << "out_buf is not 0 past out_len";
+    }
+    if (status == codec::decode_status::ok && codec::stream_end != expected.end) {
+        return ::testing::AssertionFailure()
+               << "the stream ends at " << codec::stream_end << ", the reference's at " << expected.end;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace testing_support

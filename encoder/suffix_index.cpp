@@ -4,101 +4,88 @@
 #include <bit>
 #include <cstddef>
 
+#include "encoder/nibble_compare.h"
+#include "encoder/suffix_sort.h"
+
 namespace encoder {
 namespace {
 
 using positions = std::vector<std::int32_t>;
 
-std::size_t as_index(std::int32_t i)
+std::size_t at(std::int32_t i)
 {
     return static_cast<std::size_t>(i);
 }
 
-// Stable counting sort of `order` by `key`, whose values lie in [0, keys).
-positions sort_by(const positions& order, const positions& key, std::int32_t keys)
-{
-    positions count(as_index(keys) + 1, 0);
-    for (const std::int32_t i : order) {
-        ++count[as_index(key[as_index(i)]) + 1];
-    }
-    for (std::size_t k = 1; k < count.size(); ++k) {
-        count[k] += count[k - 1];
-    }
-    positions sorted(order.size());
-    for (const std::int32_t i : order) {
-        sorted[as_index(count[as_index(key[as_index(i)])]++)] = i;
-    }
-    return sorted;
-}
-
-// Prefix doubling: after the round for h, suffixes are sorted and grouped
-// by their first 2h nibbles, a suffix shorter than that counting as if it
-// ended in a nibble below 0.
-void sort_suffixes(std::span<const std::uint8_t> nibbles, suffix_index& index)
-{
-    const auto n = static_cast<std::int32_t>(nibbles.size());
-    positions group(as_index(n));
-    positions all(as_index(n));
-    for (std::int32_t i = 0; i < n; ++i) {
-        group[as_index(i)] = nibbles[as_index(i)];
-        all[as_index(i)] = i;
-    }
-    positions order = sort_by(all, group, 16);
-    positions next_group(as_index(n));
-    for (std::int32_t h = 1;; h *= 2) {
-        // Grouped by their first h nibbles, each suffix i has the group of
-        // i + h as its second key: those with nothing at i + h come first.
-        positions by_second;
-        by_second.reserve(as_index(n));
-        for (std::int32_t i = std::max(0, n - h); i < n; ++i) {
-            by_second.push_back(i);
-        }
-        for (const std::int32_t i : order) {
-            if (i >= h) {
-                by_second.push_back(i - h);
-            }
-        }
-        order = sort_by(by_second, group, std::max(n, 16));
-        const auto second = [&](std::int32_t i) { return i + h < n ? group[as_index(i + h)] : -1; };
-        std::int32_t groups = 0;
-        for (std::size_t r = 0; r < order.size(); ++r) {
-            const std::int32_t i = order[r];
-            if (r > 0) {
-                const std::int32_t prev = order[r - 1];
-                groups += group[as_index(prev)] != group[as_index(i)] || second(prev) != second(i) ? 1 : 0;
-            }
-            next_group[as_index(i)] = groups;
-        }
-        group.swap(next_group);
-        if (groups + 1 == n || h >= n) {
-            break;
-        }
-    }
-    index.suffix_at = std::move(order);
-    index.rank_of = std::move(group);
-}
+// Nibbles compared directly before the minima of the LCP array answer:
+// most shared prefixes are shorter, and a few words cost less than a
+// range minimum.
+constexpr std::int32_t DIRECT_NIBBLES = 64;
 
 // The LCP array, by Kasai's walk: the prefix shared with the sort neighbour
 // below shrinks by at most one from the suffix at i to the suffix at i + 1.
-positions neighbour_prefixes(std::span<const std::uint8_t> nibbles, const suffix_index& index)
+positions neighbour_prefixes(const suffix_index& index)
 {
-    const auto n = static_cast<std::int32_t>(nibbles.size());
-    positions lcp(as_index(n), 0);
+    const auto n = static_cast<std::int32_t>(index.suffix_at.size());
+    positions lcp(at(n), 0);
     std::int32_t length = 0;
     for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t r = index.rank_of[as_index(i)];
+        const std::int32_t r = index.rank_of[at(i)];
         if (r == 0) {
             length = 0;
             continue;
         }
-        const std::int32_t j = index.suffix_at[as_index(r - 1)];
-        while (i + length < n && j + length < n && nibbles[as_index(i + length)] == nibbles[as_index(j + length)]) {
-            ++length;
-        }
-        lcp[as_index(r)] = length;
+        const std::int32_t j = index.suffix_at[at(r - 1)];
+        // Two suffixes of one padded string differ by the padding at the latest.
+        length += shared_nibbles(&index.text[at(i + length)], &index.text[at(j + length)], n);
+        lcp[at(r)] = length;
         length = std::max(0, length - 1);
     }
     return lcp;
+}
+
+std::vector<positions> minima_of_blocks(const positions& lcp)
+{
+    std::vector<positions> levels;
+    positions blocks((lcp.size() + LCP_BLOCK - 1) / LCP_BLOCK);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const auto first = lcp.begin() + static_cast<std::ptrdiff_t>(b * LCP_BLOCK);
+        blocks[b] = *std::min_element(first, first + std::min<std::ptrdiff_t>(LCP_BLOCK, lcp.end() - first));
+    }
+    levels.push_back(std::move(blocks));
+    for (std::size_t span = 2; span <= levels[0].size(); span *= 2) {
+        const positions& below = levels.back();
+        positions level(levels[0].size() - span + 1);
+        for (std::size_t b = 0; b < level.size(); ++b) {
+            level[b] = std::min(below[b], below[b + span / 2]);
+        }
+        levels.push_back(std::move(level));
+    }
+    return levels;
+}
+
+// The least of lcp[first] to lcp[last].
+std::int32_t range_minimum(const suffix_index& index, std::size_t first, std::size_t last)
+{
+    const auto scan = [&](std::size_t from, std::size_t to) {
+        return *std::min_element(index.lcp.begin() + static_cast<std::ptrdiff_t>(from),
+                                 index.lcp.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+    };
+    const std::size_t first_block = first / LCP_BLOCK;
+    const std::size_t last_block = last / LCP_BLOCK;
+    if (first_block == last_block) {
+        return scan(first, last);
+    }
+    std::int32_t least =
+        std::min(scan(first, first_block * LCP_BLOCK + LCP_BLOCK - 1), scan(last_block * LCP_BLOCK, last));
+    if (first_block + 1 < last_block) {
+        const std::size_t from = first_block + 1;
+        const std::size_t blocks = last_block - from;
+        const auto l = static_cast<std::size_t>(std::bit_width(blocks) - 1);
+        const positions& level = index.block_minima[l];
+        least = std::min({least, level[from], level[last_block - (std::size_t{1} << l)]});
+    }
+    return least;
 }
 
 }  // namespace
@@ -106,30 +93,40 @@ positions neighbour_prefixes(std::span<const std::uint8_t> nibbles, const suffix
 suffix_index build_suffix_index(std::span<const std::uint8_t> nibbles)
 {
     suffix_index index;
+    index.text.assign(nibbles.begin(), nibbles.end());
+    index.text.resize(nibbles.size() + NIBBLE_PADDING, PAD_VALUE);
     if (nibbles.empty()) {
         return index;
     }
-    sort_suffixes(nibbles, index);
-    index.lcp_levels.push_back(neighbour_prefixes(nibbles, index));
-    const std::size_t n = nibbles.size();
-    for (std::size_t span = 2; span <= n; span *= 2) {
-        const positions& below = index.lcp_levels.back();
-        positions level(n - span + 1);
-        for (std::size_t r = 0; r < level.size(); ++r) {
-            level[r] = std::min(below[r], below[r + span / 2]);
-        }
-        index.lcp_levels.push_back(std::move(level));
+    index.suffix_at.resize(nibbles.size());
+    sort_suffixes(nibbles, 16, index.suffix_at);
+    index.rank_of.resize(nibbles.size());
+    for (std::size_t r = 0; r < nibbles.size(); ++r) {
+        index.rank_of[at(index.suffix_at[r])] = static_cast<std::int32_t>(r);
     }
+    index.lcp = neighbour_prefixes(index);
+    index.block_minima = minima_of_blocks(index.lcp);
     return index;
 }
 
 std::int32_t common_prefix(const suffix_index& index, std::int32_t a, std::int32_t b)
 {
-    const auto first = as_index(std::min(a, b) + 1);
-    const auto last = as_index(std::max(a, b));
-    const auto l = static_cast<std::size_t>(std::bit_width(last - first + 1) - 1);
-    const std::vector<std::int32_t>& level = index.lcp_levels[l];
-    return std::min(level[first], level[last + 1 - (std::size_t{1} << l)]);
+    const std::int32_t direct = shared_nibbles(&index.text[at(index.suffix_at[at(a)])],
+                                               &index.text[at(index.suffix_at[at(b)])], DIRECT_NIBBLES);
+    if (direct < DIRECT_NIBBLES) {
+        return direct;
+    }
+    return range_minimum(index, at(std::min(a, b) + 1), at(std::max(a, b)));
+}
+
+std::int32_t common_prefix_over(const suffix_index& index, std::int32_t a, std::int32_t b, std::int32_t floor)
+{
+    const std::int32_t later = std::max(index.suffix_at[at(a)], index.suffix_at[at(b)]);
+    if (later + floor >= static_cast<std::int32_t>(index.suffix_at.size()) ||
+        index.text[at(index.suffix_at[at(a)] + floor)] != index.text[at(index.suffix_at[at(b)] + floor)]) {
+        return 0;
+    }
+    return common_prefix(index, a, b);
 }
 
 }  // namespace encoder

@@ -1,0 +1,193 @@
+// Induced sorting on a string that ends in a sentinel: a letter smaller
+// than all others that occurs only there, so that no suffix is a prefix of
+// another. A suffix is S-type if it sorts before the suffix that follows
+// it, else L-type; the sentinel's own suffix is S-type, the one before it
+// L-type. An LMS position is an S-type one after an L-type one.
+//
+// 1. Put the LMS suffixes at the ends of their letter's buckets, in any
+//    order, and induce: a left-to-right pass puts each L-type suffix i - 1
+//    at the next free start of its bucket when it meets suffix i, then a
+//    right-to-left pass does the same for the S-type ones from the ends.
+//    This sorts the LMS substrings (from one LMS position to the next,
+//    both included).
+// 2. Name each LMS substring by its rank among the distinct ones. If two
+//    are equal, sort the string of names, in text order, the same way: the
+//    order of its suffixes is the order of the LMS suffixes.
+// 3. Put the LMS suffixes at the ends of their buckets in that order and
+//    induce once more: every suffix lands in its place.
+//
+// The reduced string has at most half as many letters, so the whole sort
+// takes time linear in the length. It runs in `sorted` itself, which holds
+// the reduced string and its suffix array while they are needed.
+#include "encoder/suffix_sort.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace encoder {
+namespace {
+
+using index_t = std::int32_t;
+
+constexpr index_t EMPTY = -1;
+
+std::size_t at(index_t i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+using suffix_types = std::vector<std::uint8_t>;  // 1 for S-type
+
+bool is_lms(const suffix_types& s_type, index_t i)
+{
+    return i > 0 && s_type[at(i)] != 0 && s_type[at(i - 1)] == 0;
+}
+
+// The first entry of each letter's bucket, or one past its last.
+template <class Letter>
+void bucket_bounds(std::span<const Letter> text, std::vector<index_t>& bounds, bool ends)
+{
+    std::fill(bounds.begin(), bounds.end(), 0);
+    for (const Letter c : text) {
+        ++bounds[at(static_cast<index_t>(c))];
+    }
+    index_t sum = 0;
+    for (index_t& bound : bounds) {
+        const index_t count = bound;
+        bound = ends ? sum + count : sum;
+        sum += count;
+    }
+}
+
+template <class Letter>
+void induce(std::span<const Letter> text, const suffix_types& s_type, std::span<index_t> sa,
+            std::vector<index_t>& bounds)
+{
+    const auto n = static_cast<index_t>(text.size());
+    const auto letter = [&](index_t i) { return at(static_cast<index_t>(text[at(i)])); };
+    bucket_bounds(text, bounds, false);
+    for (index_t r = 0; r < n; ++r) {
+        const index_t j = sa[at(r)] - 1;
+        if (j >= 0 && s_type[at(j)] == 0) {
+            sa[at(bounds[letter(j)]++)] = j;
+        }
+    }
+    bucket_bounds(text, bounds, true);
+    for (index_t r = n; r-- > 0;) {
+        const index_t j = sa[at(r)] - 1;
+        if (j >= 0 && s_type[at(j)] != 0) {
+            sa[at(--bounds[letter(j)])] = j;
+        }
+    }
+}
+
+// Whether the LMS substrings at a and b differ.
+template <class Letter>
+bool lms_substrings_differ(std::span<const Letter> text, const suffix_types& s_type, index_t a, index_t b)
+{
+    const auto n = static_cast<index_t>(text.size());
+    for (index_t d = 0; a + d < n && b + d < n; ++d) {
+        if (text[at(a + d)] != text[at(b + d)] || s_type[at(a + d)] != s_type[at(b + d)]) {
+            return true;
+        }
+        if (d > 0 && is_lms(s_type, a + d)) {
+            return false;  // then b + d is one too: both ended alike
+        }
+    }
+    return true;  // one of them is the sentinel's
+}
+
+// `text` ends in its sentinel, 0, and its letters lie in [0, letters).
+template <class Letter>
+void induced_sort(std::span<const Letter> text, index_t letters, std::span<index_t> sa)
+{
+    const auto n = static_cast<index_t>(text.size());
+    suffix_types s_type(at(n), 0);
+    s_type[at(n - 1)] = 1;
+    for (index_t i = n - 2; i-- > 0;) {
+        s_type[at(i)] = text[at(i)] < text[at(i + 1)] || (text[at(i)] == text[at(i + 1)] && s_type[at(i + 1)] != 0);
+    }
+    std::vector<index_t> bounds(at(letters));
+    const auto letter = [&](index_t i) { return at(static_cast<index_t>(text[at(i)])); };
+
+    // 1. The LMS substrings, sorted.
+    std::fill(sa.begin(), sa.end(), EMPTY);
+    bucket_bounds(text, bounds, true);
+    for (index_t i = 1; i < n; ++i) {
+        if (is_lms(s_type, i)) {
+            sa[at(--bounds[letter(i)])] = i;
+        }
+    }
+    induce(text, s_type, sa, bounds);
+
+    // 2. Their names, at the back of `sa` in text order: the reduced string.
+    index_t lms_count = 0;
+    for (index_t r = 0; r < n; ++r) {
+        if (is_lms(s_type, sa[at(r)])) {
+            sa[at(lms_count++)] = sa[at(r)];
+        }
+    }
+    std::fill(sa.begin() + lms_count, sa.end(), EMPTY);
+    index_t names = 0;
+    index_t previous = EMPTY;
+    for (index_t r = 0; r < lms_count; ++r) {
+        const index_t position = sa[at(r)];
+        if (previous == EMPTY || lms_substrings_differ(text, s_type, position, previous)) {
+            ++names;
+            previous = position;
+        }
+        // No two LMS positions are adjacent, so position / 2 tells them apart.
+        sa[at(lms_count + position / 2)] = names - 1;
+    }
+    for (index_t r = n, back = n; r-- > lms_count;) {
+        if (sa[at(r)] != EMPTY) {
+            sa[at(--back)] = sa[at(r)];
+        }
+    }
+    const std::span<index_t> reduced = sa.subspan(at(n - lms_count));
+    const std::span<index_t> reduced_sa = sa.first(at(lms_count));
+    if (names < lms_count) {
+        induced_sort(std::span<const index_t>(reduced), names, reduced_sa);
+    } else {
+        for (index_t r = 0; r < lms_count; ++r) {
+            reduced_sa[at(reduced[at(r)])] = r;
+        }
+    }
+
+    // 3. The LMS suffixes in order, at their buckets' ends; then the rest.
+    for (index_t i = 1, k = 0; i < n; ++i) {
+        if (is_lms(s_type, i)) {
+            reduced[at(k++)] = i;
+        }
+    }
+    for (index_t r = 0; r < lms_count; ++r) {
+        reduced_sa[at(r)] = reduced[at(reduced_sa[at(r)])];
+    }
+    std::fill(sa.begin() + lms_count, sa.end(), EMPTY);
+    bucket_bounds(text, bounds, true);
+    for (index_t r = lms_count; r-- > 0;) {
+        const index_t position = sa[at(r)];
+        sa[at(r)] = EMPTY;
+        sa[at(--bounds[letter(position)])] = position;
+    }
+    induce(text, s_type, sa, bounds);
+}
+
+}  // namespace
+
+void sort_suffixes(std::span<const std::uint8_t> text, std::int32_t letters, std::span<std::int32_t> sorted)
+{
+    if (text.empty()) {
+        return;
+    }
+    // Each letter one higher, then the sentinel 0; its suffix sorts first.
+    std::vector<std::uint8_t> shifted(text.size() + 1, 0);
+    std::transform(text.begin(), text.end(), shifted.begin(),
+                   [](std::uint8_t c) { return static_cast<std::uint8_t>(c + 1); });
+    std::vector<index_t> sa(shifted.size());
+    induced_sort(std::span<const std::uint8_t>(shifted), letters + 1, std::span<index_t>(sa));
+    std::copy(sa.begin() + 1, sa.end(), sorted.begin());
+}
+
+}  // namespace encoder

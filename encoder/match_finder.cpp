@@ -1,5 +1,6 @@
 #include "encoder/match_finder.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace encoder {
@@ -30,21 +31,30 @@ void slide_window(match_finder& finder, unsigned d)
 }
 
 // The longer of the matches with the sort neighbours `below` and `above`
-// (-1 for none) of the suffix ranked `rank`.
-class_match longer_neighbour(const match_finder& finder, std::int32_t rank, std::int32_t below, std::int32_t above)
+// (-1 for none) of the suffix ranked `rank`, if longer than `floor`.
+class_match longer_neighbour(const match_finder& finder, std::int32_t rank, std::int32_t below, std::int32_t above,
+                             std::int32_t floor)
 {
     class_match best;
     for (const std::int32_t neighbour : {below, above}) {
         if (neighbour < 0) {
             continue;
         }
-        const std::int32_t length = common_prefix(finder.index, rank, neighbour);
+        const std::int32_t length = common_prefix_over(finder.index, rank, neighbour, floor);
         if (length > best.length) {
             best.length = length;
             best.distance = finder.position - finder.index.suffix_at[static_cast<std::size_t>(neighbour)];
         }
     }
     return best;
+}
+
+// The longest match of the position with any other suffix: the longer of
+// those with its two sort neighbours. No distance class reaches further.
+std::int32_t longest_anywhere(const suffix_index& index, std::int32_t rank)
+{
+    const auto r = static_cast<std::size_t>(rank);
+    return std::max(index.lcp[r], r + 1 < index.lcp.size() ? index.lcp[r + 1] : 0);
 }
 
 }  // namespace
@@ -63,10 +73,17 @@ class_matches next_matches(match_finder& finder)
 {
     class_matches matches;
     const std::int32_t rank = finder.index.rank_of[static_cast<std::size_t>(finder.position)];
+    const std::int32_t longest = longest_anywhere(finder.index, rank);
+    std::int32_t reach = 0;  // the longest match of the classes before d
     for (unsigned d = 0; d < CODE_CLASSES && finder.position >= distance_first(d); ++d) {
         slide_window(finder, d);
+        if (reach >= longest) {
+            continue;
+        }
         const rank_set& window = finder.windows[d];
-        matches[d] = longer_neighbour(finder, rank, member_below(window, rank), member_above(window, rank));
+        matches[d] =
+            longer_neighbour(finder, rank, member_below(window, rank), member_above(window, rank), reach);
+        reach = std::max(reach, matches[d].length);
     }
     ++finder.position;
     return matches;

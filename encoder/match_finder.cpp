@@ -77,12 +77,16 @@ class_matches next_matches(match_finder& finder)
     std::int32_t reach = 0;  // the longest match of the classes before d
     for (unsigned d = 0; d < CODE_CLASSES && finder.position >= distance_first(d); ++d) {
         slide_window(finder, d);
-        if (reach >= longest) {
+        const std::int32_t floor = std::max(reach, shortest_useful_match(d) - 1);
+        if (floor >= longest) {
             continue;
         }
         const rank_set& window = finder.windows[d];
         matches[d] =
-            longer_neighbour(finder, rank, member_below(window, rank), member_above(window, rank), reach);
+            longer_neighbour(finder, rank, member_below(window, rank), member_above(window, rank), floor);
+        if (matches[d].length <= floor) {
+            matches[d] = {};
+        }
         reach = std::max(reach, matches[d].length);
     }
     ++finder.position;

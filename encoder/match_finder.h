@@ -1,10 +1,13 @@
 // Finds, at each position of a nibble string, the longest match in each
-// distance class: among all earlier positions whose distance takes the same
-// number of nibbles to code, the one whose suffix shares the longest prefix
-// with the suffix at the position. That prefix may run past the position:
-// a back-reference that overlaps what it produces. No distance is skipped,
-// so the cheapest distance class that reaches a given length is never
-// missed.
+// distance class that the parse needs: among all earlier positions whose
+// distance takes the same number of nibbles to code, the one whose suffix
+// shares the longest prefix with the suffix at the position. That prefix
+// may run past the position: a back-reference that overlaps what it
+// produces. No distance is skipped, so the cheapest distance class that
+// reaches a given length is never missed. A class is needed where its
+// match is longer than those of all cheaper classes and at least
+// shortest_useful_match long (see optimal_parse.cpp for why the others
+// are not).
 #pragma once
 
 #include <array>
@@ -16,6 +19,43 @@
 #include "encoder/suffix_index.h"
 
 namespace encoder {
+
+// The nibbles of a back-reference of `length` at a distance of class d, and
+// of a literal run of `count`.
+constexpr std::int32_t back_reference_nibbles(std::int32_t length, unsigned d)
+{
+    return static_cast<std::int32_t>(1 + codec::class_of(codec::match_length_code, static_cast<std::uint32_t>(length)) +
+                                     1 + d);
+}
+
+constexpr std::int32_t literal_run_nibbles(std::int32_t count)
+{
+    return static_cast<std::int32_t>(1 + codec::class_of(codec::literal_count_code, static_cast<std::uint32_t>(count))) +
+           count;
+}
+
+// The shortest back-reference at a distance of class d that takes fewer
+// nibbles than a literal run of its length. Every longer one does too: a
+// literal run grows by at least a nibble with each nibble it carries, a
+// back-reference by at most one.
+inline constexpr std::array<std::int32_t, CODE_CLASSES> shortest_useful_matches = [] {
+    std::array<std::int32_t, CODE_CLASSES> lengths{};
+    for (unsigned d = 0; d < CODE_CLASSES; ++d) {
+        lengths[d] = 1;
+        while (back_reference_nibbles(lengths[d], d) > literal_run_nibbles(lengths[d])) {
+            ++lengths[d];
+        }
+    }
+    return lengths;
+}();
+
+constexpr std::int32_t shortest_useful_match(unsigned d)
+{
+    return shortest_useful_matches[d];
+}
+
+static_assert(shortest_useful_match(0) == 1 && shortest_useful_match(1) == 2 && shortest_useful_match(2) == 3 &&
+              shortest_useful_match(3) == 4 && shortest_useful_match(4) == 4 && shortest_useful_match(5) == 6);
 
 struct class_match {
     std::int32_t length = 0;    // 0 when the class has no match at the position
@@ -37,8 +77,9 @@ struct match_finder {
 
 match_finder make_match_finder(std::span<const std::uint8_t> nibbles);
 
-// The longest match of each distance class at the finder's position, which
-// then moves on by one. Called once for each position, in increasing order.
+// The longest match of each distance class that is needed at the finder's
+// position, and a length of 0 for the others; then the finder moves on by
+// one. Called once for each position, in increasing order.
 class_matches next_matches(match_finder& finder);
 
 }  // namespace encoder

@@ -155,7 +155,8 @@ void pull_literal_runs(std::vector<node>& nodes, std::array<literal_window, CODE
 // Offers the back-references at i that survive the pruning to the nodes
 // they lead to: the distance classes cheapest first, each only if its
 // match is longer than those of the cheaper ones, and for each length
-// class the longest length the match allows.
+// class the longest length the match allows, if a literal run of that
+// length takes more nibbles.
 void offer_back_references(std::vector<node>& nodes, std::int32_t i, const class_matches& matches)
 {
     std::int32_t reach = 0;
@@ -172,6 +173,9 @@ void offer_back_references(std::vector<node>& nodes, std::int32_t i, const class
             }
             const std::int32_t length =
                 std::min(static_cast<std::int32_t>(codec::class_last(codec::match_length_code, l)), match.length);
+            if (length < shortest_useful_match(d)) {
+                continue;
+            }
             const weight through = nodes[as_index(i)].best + token_weight(std::int64_t{l} + 1 + d + 1);
             node& target = nodes[as_index(i + length)];
             if (through < target.best) {

@@ -1,6 +1,7 @@
 // Writing a number in the count code, and the classes the encoder writes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,22 @@ inline constexpr unsigned CODE_CLASSES = 6;
 static_assert(codec::class_last(codec::literal_count_code, CODE_CLASSES - 1) >= 2 * ENCODE_LIMIT &&
               codec::class_last(codec::match_length_code, CODE_CLASSES - 1) >= 2 * ENCODE_LIMIT &&
               codec::class_last(codec::match_distance_code, CODE_CLASSES - 1) >= 2 * ENCODE_LIMIT);
+
+// The first number of each class of `code`, and of the class after the
+// last, looked up where a loop over the classes would cost too much.
+constexpr std::array<std::uint32_t, CODE_CLASSES + 1> class_firsts(codec::count_code code)
+{
+    std::array<std::uint32_t, CODE_CLASSES + 1> firsts{};
+    for (unsigned k = 0; k <= CODE_CLASSES; ++k) {
+        firsts[k] = codec::class_first(code, k);
+    }
+    return firsts;
+}
+
+inline constexpr std::array<std::uint32_t, CODE_CLASSES + 1> length_class_firsts =
+    class_firsts(codec::match_length_code);
+inline constexpr std::array<std::uint32_t, CODE_CLASSES + 1> distance_class_firsts =
+    class_firsts(codec::match_distance_code);
 
 // Appends the code of `value` to `nibbles`. The first nibble is
 // `tag | (first group << 1) | flag`, so `tag` is the token kind's bit 3 in a

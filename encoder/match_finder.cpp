@@ -8,12 +8,12 @@ namespace {
 
 std::int32_t distance_first(unsigned d)
 {
-    return static_cast<std::int32_t>(codec::class_first(codec::match_distance_code, d));
+    return static_cast<std::int32_t>(distance_class_firsts[d]);
 }
 
 std::int32_t distance_last(unsigned d)
 {
-    return static_cast<std::int32_t>(codec::class_last(codec::match_distance_code, d));
+    return static_cast<std::int32_t>(distance_class_firsts[d + 1] - 1);
 }
 
 // Lets the position at distance `first` into the window of class d, and

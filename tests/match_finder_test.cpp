@@ -110,13 +110,16 @@ TEST(SuffixIndex, SortsSuffixesAndMeasuresSharedPrefixes)
 }
 
 // At every position, for every distance class, the longest match among all
-// the class's distances, found by trying each of them.
-TEST(MatchFinder, FindsTheLongestMatchOfEveryDistanceClass)
+// the class's distances, found by trying each of them, where the parse
+// needs it: where it is longer than those of all cheaper classes and long
+// enough to beat a literal run. Elsewhere the finder reports none.
+TEST(MatchFinder, FindsTheLongestMatchOfEveryNeededDistanceClass)
 {
     const nibbles_t s = mixed_nibbles(6000, 9);
     encoder::match_finder finder = encoder::make_match_finder(s);
     for (std::size_t i = 0; i < s.size(); ++i) {
         const encoder::class_matches found = encoder::next_matches(finder);
+        std::int32_t reach = 0;  // the longest match of the cheaper classes
         for (unsigned d = 0; d < encoder::CODE_CLASSES; ++d) {
             std::int32_t longest = 0;
             const std::uint32_t first = codec::class_first(codec::match_distance_code, d);
@@ -124,8 +127,10 @@ TEST(MatchFinder, FindsTheLongestMatchOfEveryDistanceClass)
             for (std::size_t distance = first; distance <= std::min<std::size_t>(last, i); ++distance) {
                 longest = std::max(longest, brute_common_prefix(s, i, i - distance));
             }
-            ASSERT_EQ(found[d].length, longest) << "position " << i << ", distance class " << d;
-            if (longest > 0) {
+            const bool needed = longest > reach && longest >= encoder::shortest_useful_match(d);
+            reach = std::max(reach, longest);
+            ASSERT_EQ(found[d].length, needed ? longest : 0) << "position " << i << ", distance class " << d;
+            if (needed) {
                 const auto distance = static_cast<std::size_t>(found[d].distance);
                 ASSERT_GE(distance, first);
                 ASSERT_LE(distance, last);

@@ -32,7 +32,7 @@
 // A literal run of count c in count class k costs lit(c) = 1 + k + c.
 // Let W(t) be the least weight of a path from t to n.
 //
-// (d) First, a back-reference of length L that costs more nibbles than
+// (a) First, a back-reference of length L that costs more nibbles than
 //     lit(L) is on no lightest path, from any t: in a path that has it,
 //     put in its place a literal run of L, or, where a literal run of C
 //     follows it, lengthen that run by L at its front. The first has
@@ -45,41 +45,42 @@
 //     lit() no sooner, as lit() grows by at least a nibble a nibble and a
 //     back-reference by at most one; so for distance class d, G drops
 //     exactly those shorter than shortest_useful_match(d).
-// (a) W(t + 1) <= W(t). Shorten the first token of a lightest path from t
+// (b) W(t + 1) <= W(t). Shorten the first token of a lightest path from t
 //     by one nibble: a literal run of c >= 2 nibbles becomes one of c - 1,
 //     a back-reference of length L >= 2 at distance D becomes one of length
 //     L - 1 at the same distance (it still matches, and D <= t < t + 1),
 //     and a token of one nibble is dropped. A smaller number never takes
 //     more nibbles to code, so this path from t + 1 has no more nibbles
 //     and no more tokens.
-// (b) At i, let M be the longest match among the distances of distance
+// (c) At i, let M be the longest match among the distances of distance
 //     class d, and D one that reaches it. A back-reference at i of length
 //     L in length class l, at a distance of class d, has L <= M. The one of
 //     length L' = min(last(l), M) at distance D is in the same two classes,
 //     so it has the same nibbles and is one token too, and it leads to
-//     i + L' >= i + L, from which by (a) the rest of the way weighs no
+//     i + L' >= i + L, from which by (b) the rest of the way weighs no
 //     more. It is in G if the first one is, being no shorter. So for each
 //     pair of classes only length L' is offered.
-// (c) The distance classes are visited cheapest first, which is what lets
+// (d) The distance classes are visited cheapest first, which is what lets
 //     a class be judged against those before it. A class whose M is no
 //     longer than that of a cheaper class is skipped: for every length
 //     class, the cheaper class of the longest M so far, which was offered,
-//     offers a length at least as long for fewer nibbles, which by (a)
+//     offers a length at least as long for fewer nibbles, which by (b)
 //     weighs no more, and is in G if the first one is.
 //
-// Neither (b) nor (c) replaces a token by more than one, so they hold for
+// Neither (c) nor (d) replaces a token by more than one, so they hold for
 // the tie on tokens as for nibbles. Then W'(t), the least weight from t in
 // the pruned graph, equals W(t) for every t, by induction from the end:
 // W'(n) = W(n) = 0; at t < n, the first token of a lightest path from t
-// in G is either offered, or replaced by (b) or (c) with one that is
+// in G is either offered, or replaced by (c) or (d) with one that is
 // offered, weighs no more and leads no earlier, so that W'(t) <= W(t) by
-// (a) and the induction, and W'(t) >= W(t) because the pruned graph has
+// (b) and the induction, and W'(t) >= W(t) because the pruned graph has
 // only tokens of the full one. The forward pass finds the lightest path
 // from 0 to n in the pruned graph, which weighs W'(0) = W(0).
 //
-// Dropping the tokens of (d) does not change which lightest path the pass
+// Dropping the tokens of (a) does not change which lightest path the pass
 // keeps, either: the pass takes, at each node, the first token that
-// reaches it at its least weight (a literal run only if it weighs less).
+// reaches it at its least weight (a literal run only if it weighs less;
+// of equal literal runs, the one that starts last).
 // On the path it traces, which has none of those tokens, every node keeps
 // its least weight, and every token offered before the one it keeps still
 // weighs more, as no weight got smaller; so each keeps the same token.

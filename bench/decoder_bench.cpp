@@ -84,14 +84,17 @@ double measure(benchmark::State& state, const corpus_input& input, Decode decode
 // number of output bytes, which are then in out_buf. The stream goes back
 // into in_buf each time; the rest of both buffers stays as a run leaves it,
 // which the next run of the same stream does not read.
-std::int32_t nibdec_decode(const bytes& stream)
+std::int32_t nibdec_decode(codec::nibble_buffers& buffers, const bytes& stream)
 {
-    std::memcpy(codec::in_buf, stream.data(), stream.size());
-    codec::split_nibbles(static_cast<std::int32_t>(stream.size()));
-    codec::out_len = 0;
-    codec::decode_stream();
-    return codec::pack_nibbles();
+    std::memcpy(buffers.in_buf, stream.data(), stream.size());
+    codec::split_nibbles(buffers, static_cast<std::int32_t>(stream.size()));
+    buffers.out_len = 0;
+    codec::decode_stream(buffers);
+    return codec::pack_nibbles(buffers);
 }
+
+// The buffers of the decoder's runs, static as nibdec's.
+codec::nibble_buffers buffers;
 
 void reference_decoder(benchmark::State& state, const std::string& name, const std::string& file_name,
                        compressor compress)
@@ -105,10 +108,10 @@ void reference_decoder(benchmark::State& state, const std::string& name, const s
 void decoder(benchmark::State& state, const std::string& name, const std::string& file_name, compressor compress)
 {
     const corpus_input input = compress(file_name);
-    codec::reset_buffers();
+    codec::reset_buffers(buffers);
     const double seconds = measure(
-        state, input, [&input] { return nibdec_decode(input.stream); },
-        [](std::int32_t m) { return bytes(codec::out_buf, codec::out_buf + m); });
+        state, input, [&input] { return nibdec_decode(buffers, input.stream); },
+        [](std::int32_t m) { return bytes(buffers.out_buf, buffers.out_buf + m); });
     const auto reference = reference_seconds().find(name);
     if (seconds > 0 && reference != reference_seconds().end()) {
         state.counters["vs_reference"] = reference->second / seconds;

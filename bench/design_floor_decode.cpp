@@ -12,16 +12,14 @@
 
 namespace codec {
 
-// As for a stream that ends at the end of the input.
-std::int32_t stream_end;
-
-decode_status decode_stream()
+// The stream ends as one that ends at the end of the input.
+decode_status decode_stream(nibble_buffers& buffers, quick_loop)
 {
     const char* const decoded_bytes = std::getenv("NIBDEC_DECODED_BYTES");
     const long bytes = decoded_bytes != nullptr ? std::strtol(decoded_bytes, nullptr, 10) : 0;
-    out_len = static_cast<std::int32_t>(std::clamp(2 * bytes, 0L, static_cast<long>(NIBBLE_CAPACITY)));
-    std::memset(out_buf, 0, static_cast<std::size_t>(out_len));
-    stream_end = in_len;
+    buffers.out_len = static_cast<std::int32_t>(std::clamp(2 * bytes, 0L, static_cast<long>(NIBBLE_CAPACITY)));
+    std::memset(buffers.out_buf, 0, static_cast<std::size_t>(buffers.out_len));
+    buffers.stream_end = buffers.in_len;
     return decode_status::ok;
 }
 

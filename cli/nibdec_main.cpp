@@ -18,11 +18,14 @@
 #include "cli/same_file.h"
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
+#include "codec/read_limit.h"
 
 namespace {
 
 std::FILE* in_file;
 cli::output_file out_file;
+// The run's data: one instance for the process, as big as the largest run.
+codec::nibble_buffers buffers;
 
 constexpr const char* usage_text =
     "Usage:\n"
@@ -60,6 +63,8 @@ void refuse_unless_decoded(codec::decode_status status)
         fail("Corrupt stream: back-reference reaches before the start of the output\n");
     case codec::decode_status::output_overflow:
         fail("Corrupt stream: decoded data exceeds 65536 bytes\n");
+    case codec::decode_status::no_end_marker:
+        fail("Stream too long: no end marker in the first 131069 bytes\n");
     }
 }
 
@@ -82,24 +87,15 @@ void open_files(const char* in_path, const char* out_path)
     std::setvbuf(in_file, nullptr, _IONBF, 0);
 }
 
-// What the read brought: the first READ_LIMIT bytes of IN at most, and
-// whether IN went on past them, with the byte that follows them. The
-// stream may end exactly at the limit, with its end marker in that byte.
-struct input {
-    std::int32_t n;
-    bool goes_on;
-    std::uint8_t next_byte;
-};
-
-input read_input()
+// The first READ_LIMIT bytes of IN at most, and one more to see whether
+// IN goes on past them.
+codec::input_read read_input()
 {
-    const std::size_t n = std::fread(codec::in_buf, 1, codec::READ_LIMIT + 1, in_file);
+    const std::size_t n = std::fread(buffers.in_buf, 1, codec::READ_LIMIT + 1, in_file);
     if (std::ferror(in_file) != 0) {
         fail("Can't read in\n");
     }
-    const bool goes_on = n > codec::READ_LIMIT;
-    // split_nibbles overwrites the byte past the limit.
-    return {goes_on ? codec::READ_LIMIT : static_cast<std::int32_t>(n), goes_on, codec::in_buf[codec::READ_LIMIT]};
+    return codec::read_in_buf(buffers, n);
 }
 
 // Fresh pages cost a fault each on their first write, as much as the
@@ -115,33 +111,19 @@ constexpr std::size_t OUTPUT_GUESS = 4;
 void prefault_buffers()
 {
     const auto nibbles = 2 * std::min(cli::known_size(in_file), static_cast<std::size_t>(codec::READ_LIMIT));
-    cli::prefault(codec::in_buf, nibbles);
-    cli::prefault(codec::out_buf, std::min(OUTPUT_GUESS * nibbles, sizeof codec::out_buf));
+    cli::prefault(buffers.in_buf, nibbles);
+    cli::prefault(buffers.out_buf, std::min(OUTPUT_GUESS * nibbles, sizeof buffers.out_buf));
 }
 
-// Whether the stream ended within what was read: at an end marker, at the
-// end of an IN that ends there, or at the limit when the nibble after it,
-// the high one of the next byte, is an end marker. Otherwise the stream
-// went on past the read, and what was read would decode to a part of it.
-bool ends_within_the_read(const input& read)
+std::int32_t decode_input(const codec::input_read& read)
 {
-    return !read.goes_on || codec::stream_end < codec::in_len ||
-           (codec::stream_end == codec::in_len && (read.next_byte >> 4) == 0);
-}
-
-std::int32_t decode_input(const input& read)
-{
-    codec::split_nibbles(read.n);
-    refuse_unless_decoded(codec::decode_stream());
-    if (!ends_within_the_read(read)) {
-        fail("Stream too long: no end marker in the first 131069 bytes\n");
-    }
-    return codec::pack_nibbles();
+    refuse_unless_decoded(codec::decode_read(buffers, read));
+    return codec::pack_nibbles(buffers);
 }
 
 void write_output(std::int32_t m)
 {
-    cli::write_and_close(in_file, out_file, codec::out_buf, static_cast<std::size_t>(m));
+    cli::write_and_close(in_file, out_file, buffers.out_buf, static_cast<std::size_t>(m));
 }
 
 }  // namespace

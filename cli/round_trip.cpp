@@ -1,7 +1,6 @@
 #include "cli/round_trip.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
@@ -13,14 +12,16 @@ bool decodes_back_to(std::span<const std::uint8_t> stream, std::span<const std::
     if (stream.size() > static_cast<std::size_t>(codec::READ_LIMIT)) {
         return false;
     }
-    codec::reset_buffers();
-    std::copy(stream.begin(), stream.end(), codec::in_buf);
-    codec::split_nibbles(static_cast<std::int32_t>(stream.size()));
-    if (codec::decode_stream() != codec::decode_status::ok || codec::stream_end >= codec::in_len) {
+    // Static, as nibdec's: its pages are mapped only as the decoding writes them.
+    static codec::nibble_buffers buffers;
+    codec::reset_buffers(buffers);
+    std::copy(stream.begin(), stream.end(), buffers.in_buf);
+    codec::split_nibbles(buffers, static_cast<std::int32_t>(stream.size()));
+    if (codec::decode_stream(buffers) != codec::decode_status::ok || buffers.stream_end >= buffers.in_len) {
         return false;
     }
-    const auto m = static_cast<std::size_t>(codec::pack_nibbles());
-    return std::equal(input.begin(), input.end(), codec::out_buf, codec::out_buf + m);
+    const auto m = static_cast<std::size_t>(codec::pack_nibbles(buffers));
+    return std::equal(input.begin(), input.end(), buffers.out_buf, buffers.out_buf + m);
 }
 
 }  // namespace cli

@@ -22,32 +22,11 @@
 #include "codec/code_window.h"
 #include "codec/code_word.h"
 #include "codec/count_code.h"
+#include "codec/count_reader.h"
 #include "codec/nibble_buffer.h"
 
 namespace codec {
 namespace {
-
-// Reads one number of the count code nibble by nibble. On entry p is at
-// the nibble that starts the code, whose bits code.width..1 are the first
-// group; on return p is at the code's last nibble. `base` and `class_size`
-// are the first number and the size of the class of a code as long as what
-// has been read. Value, base and class size wrap around modulo 2^32, and
-// the sum is read as a signed 32-bit number, so a code of ten or more
-// continuation nibbles may come out at 0 or below.
-std::int32_t read_count(std::int32_t& p, count_code code)
-{
-    std::uint32_t nibble = in_buf[p];
-    std::uint32_t value = (nibble >> 1) & ((1U << code.width) - 1);
-    std::uint32_t base = code.base;
-    std::uint32_t class_size = 1U << code.width;
-    while ((nibble & 1) != 0) {
-        base += class_size;
-        class_size *= 8;
-        nibble = in_buf[++p];
-        value = value * 8 + (nibble >> 1);
-    }
-    return static_cast<std::int32_t>(value + base);
-}
 
 // Whether distance is in 1..decoded: one unsigned comparison, in which a
 // distance of 0 or below wraps to above any count.
@@ -56,9 +35,9 @@ bool reaches_decoded_nibbles(std::int32_t distance, std::int32_t decoded)
     return static_cast<std::uint32_t>(distance) - 1 < static_cast<std::uint32_t>(decoded);
 }
 
-bool fits_in_output(std::int32_t count)
+bool fits_in_output(const nibble_buffers& b, std::int32_t count)
 {
-    return count <= NIBBLE_CAPACITY - out_len;
+    return count <= NIBBLE_CAPACITY - b.out_len;
 }
 
 // Far from the ends of both buffers, literal runs and back-references are
@@ -70,59 +49,60 @@ bool fits_in_output(std::int32_t count)
 
 // Whether `count` more nibbles, and the overshoot of a chunked copy, fit in
 // out_buf.
-bool far_from_output_end(std::int32_t count)
+bool far_from_output_end(const nibble_buffers& b, std::int32_t count)
 {
-    return count <= NIBBLE_CAPACITY - COPY_OVERSHOOT - out_len;
+    return count <= NIBBLE_CAPACITY - COPY_OVERSHOOT - b.out_len;
 }
 
 // Whether in_buf[p, p + count), and what a chunked copy reads past it, lie
 // before in_len.
-bool far_from_input_end(std::int32_t p, std::int32_t count)
+bool far_from_input_end(const nibble_buffers& b, std::int32_t p, std::int32_t count)
 {
-    return count <= in_len - COPY_OVERSHOOT - p;
+    return count <= b.in_len - COPY_OVERSHOOT - p;
 }
 
 // The literal nibbles lie in in_buf[p, p + count); those at or past in_len
 // read 0. Input and output never overlap, so the run is one block copy.
-decode_status copy_literals(std::int32_t p, std::int32_t count)
+decode_status copy_literals(nibble_buffers& b, std::int32_t p, std::int32_t count)
 {
-    if (far_from_input_end(p, count) && far_from_output_end(count)) {
-        copy_in_chunks(out_buf + out_len, in_buf + p, count);
+    if (far_from_input_end(b, p, count) && far_from_output_end(b, count)) {
+        copy_in_chunks(b.out_buf + b.out_len, b.in_buf + p, count);
     } else {
-        if (!fits_in_output(count)) {
+        if (!fits_in_output(b, count)) {
             return decode_status::output_overflow;
         }
         // A run that starts past in_len takes no nibble from in_buf, and p may
         // then lie past its end, where not even a pointer may be formed.
-        const std::int32_t present = p < in_len ? std::min(count, in_len - p) : 0;
+        const std::int32_t present = p < b.in_len ? std::min(count, b.in_len - p) : 0;
         if (present > 0) {
-            std::memcpy(out_buf + out_len, in_buf + p, static_cast<std::size_t>(present));
+            std::memcpy(b.out_buf + b.out_len, b.in_buf + p, static_cast<std::size_t>(present));
         }
-        std::memset(out_buf + out_len + present, 0, static_cast<std::size_t>(count - present));
+        std::memset(b.out_buf + b.out_len + present, 0, static_cast<std::size_t>(count - present));
     }
-    out_len += count;
+    b.out_len += count;
     return decode_status::ok;
 }
 
 // The nibbles come out as if copied one at a time in increasing order: when
 // the distance is less than the length, the copy reads nibbles it has just
 // written, so the last `distance` nibbles repeat over and over.
-decode_status copy_match(std::int32_t length, std::int32_t distance)
+decode_status copy_match(nibble_buffers& b, std::int32_t length, std::int32_t distance)
 {
-    if (!reaches_decoded_nibbles(distance, out_len)) {
+    if (!reaches_decoded_nibbles(distance, b.out_len)) {
         return decode_status::distance_out_of_range;
     }
-    if (far_from_output_end(length)) {
-        copy_back_in_chunks(out_buf + out_len, length, distance);
+    std::uint8_t* const to = b.out_buf + b.out_len;
+    if (far_from_output_end(b, length)) {
+        copy_back_in_chunks(to, length, distance);
     } else {
-        if (!fits_in_output(length)) {
+        if (!fits_in_output(b, length)) {
             return decode_status::output_overflow;
         }
         for (std::int32_t i = 0; i < length; ++i) {
-            out_buf[out_len + i] = out_buf[out_len + i - distance];
+            to[i] = to[i - distance];
         }
     }
-    out_len += length;
+    b.out_len += length;
     return decode_status::ok;
 }
 
@@ -137,14 +117,14 @@ static_assert(IN_OVERREAD >= 2);
 
 // Token nibble 1..7, then the literal count's continuation nibbles, then
 // the literal nibbles.
-decode_status literal_run(std::int32_t& p)
+decode_status literal_run(nibble_buffers& b, std::int32_t& p)
 {
-    const std::int32_t count = read_count(p, literal_count_code);
+    const std::int32_t count = read_count(b.in_buf, p, literal_count_code);
     ++p;
     if (count <= 0) {
         return decode_status::ok;
     }
-    const decode_status status = copy_literals(p, count);
+    const decode_status status = copy_literals(b, p, count);
     // A refused count may be near 2^31: p moves only past nibbles copied.
     if (status == decode_status::ok) {
         p += count;
@@ -155,16 +135,16 @@ decode_status literal_run(std::int32_t& p)
 // Token nibble 8..15, then the match length's continuation nibbles, then
 // the distance nibble and the match distance's continuation nibbles. A
 // length of 0 or below copies nothing, whatever the distance.
-decode_status back_reference(std::int32_t& p)
+decode_status back_reference(nibble_buffers& b, std::int32_t& p)
 {
-    const std::int32_t length = read_count(p, match_length_code);
+    const std::int32_t length = read_count(b.in_buf, p, match_length_code);
     ++p;
-    const std::int32_t distance = read_count(p, match_distance_code);
+    const std::int32_t distance = read_count(b.in_buf, p, match_distance_code);
     ++p;
     if (length <= 0) {
         return decode_status::ok;
     }
-    return copy_match(length, distance);
+    return copy_match(b, length, distance);
 }
 
 // The quick loop, for tokens far from both buffer ends: the codes of a
@@ -235,9 +215,9 @@ std::uint32_t groups_of(std::uint64_t word)
 // whose word holds no second end (every nibble after the count has bit 0
 // set): those go to the careful loop.
 template <bool with_pext>
-bool read_codes_from_word(std::int32_t p, token_codes& codes)
+bool read_codes_from_word(const std::uint8_t* nibbles, token_codes& codes)
 {
-    const std::uint64_t word = code_word(in_buf + p);
+    const std::uint64_t word = code_word(nibbles);
     const std::uint64_t ends = code_ends(word);
     const std::uint64_t second_ends = ends & (ends - 1);
     const auto token = static_cast<std::uint32_t>(word & 0xF);
@@ -280,16 +260,19 @@ bool fits_quick_copy(const token_codes& codes, std::int32_t decoded)
 // knows, a store to out_buf, an array of bytes, might change any variable
 // in memory, and it would load them again after every token.
 template <bool with_pext>
-decode_status quick_tokens_before(std::int32_t& position, std::int32_t p_stop)
+decode_status quick_tokens_before(nibble_buffers& b, std::int32_t& position, std::int32_t p_stop)
 {
+    std::uint8_t* const in_buf = b.in_buf;
+    std::uint8_t* const out_buf = b.out_buf;
+    const std::int32_t in_len = b.in_len;
     const std::int32_t p_end = std::min(in_len - WORD_NIBBLES - QUICK_COPY, p_stop);
     std::int32_t p = position;
-    std::int32_t decoded = out_len;
+    std::int32_t decoded = b.out_len;
     decode_status status = decode_status::ok;
     token_codes codes{};
     while (p < p_end && decoded <= NIBBLE_CAPACITY - QUICK_COPY) {
         assert(p + QUICK_READ <= in_len && decoded + QUICK_COPY <= NIBBLE_CAPACITY);
-        if (!read_codes_from_word<with_pext>(p, codes)) {
+        if (!read_codes_from_word<with_pext>(in_buf + p, codes)) {
             break;
         }
         p += codes.size;
@@ -299,9 +282,10 @@ decode_status quick_tokens_before(std::int32_t& position, std::int32_t p_stop)
             move_two_chunks(out_buf + decoded, source);
             decoded += codes.count;
         } else {
-            out_len = decoded;
-            status = codes.is_back_reference ? copy_match(codes.count, codes.distance) : copy_literals(p, codes.count);
-            decoded = out_len;
+            b.out_len = decoded;
+            status =
+                codes.is_back_reference ? copy_match(b, codes.count, codes.distance) : copy_literals(b, p, codes.count);
+            decoded = b.out_len;
             if (status != decode_status::ok) {
                 break;
             }
@@ -309,27 +293,27 @@ decode_status quick_tokens_before(std::int32_t& position, std::int32_t p_stop)
         p += codes.is_back_reference ? 0 : codes.count;
     }
     position = p;
-    out_len = decoded;
+    b.out_len = decoded;
     return status;
 }
 
 // The quick loop as far as it goes.
 template <bool with_pext>
-decode_status quick_tokens(std::int32_t& position)
+decode_status quick_tokens(nibble_buffers& b, std::int32_t& position)
 {
-    return quick_tokens_before<with_pext>(position, in_len);
+    return quick_tokens_before<with_pext>(b, position, b.in_len);
 }
 
-decode_status careful_token(std::int32_t& p, std::uint32_t t)
+decode_status careful_token(nibble_buffers& b, std::int32_t& p, std::uint32_t t)
 {
-    return (t & 8) != 0 ? back_reference(p) : literal_run(p);
+    return (t & 8) != 0 ? back_reference(b, p) : literal_run(b, p);
 }
 
 #if NIBDEC_X86_DISPATCH
 // The quick loop compiled for BMI2, with everything it calls.
-[[gnu::target("bmi,bmi2"), gnu::flatten]] decode_status quick_tokens_with_pext(std::int32_t& p)
+[[gnu::target("bmi,bmi2"), gnu::flatten]] decode_status quick_tokens_with_pext(nibble_buffers& b, std::int32_t& p)
 {
-    return quick_tokens<true>(p);
+    return quick_tokens<true>(b, p);
 }
 
 // The window loop, on processors with AVX2 and a fast BMI2: before the
@@ -399,9 +383,10 @@ struct window_cursor {
 // A back-reference whose copy is not a quick one goes to the chunked
 // copies, which check both buffer ends themselves; the window then ends,
 // so that the next one checks its margins again.
-[[gnu::target("avx2,bmi,bmi2,movbe")]] inline window_end slow_copy(window_cursor& cursor, decode_status status)
+[[gnu::target("avx2,bmi,bmi2,movbe")]] inline window_end slow_copy(const nibble_buffers& b, window_cursor& cursor,
+                                                                   decode_status status)
 {
-    cursor.decoded = static_cast<std::uint64_t>(out_len);
+    cursor.decoded = static_cast<std::uint64_t>(b.out_len);
     cursor.status = status;
     return status == decode_status::ok ? window_end::next_window : window_end::refused;
 }
@@ -414,7 +399,7 @@ struct window_cursor {
 // no distance (0, out of range): the quick copy then refuses the token,
 // and only then is it asked why.
 [[gnu::target("avx2,bmi,bmi2,movbe"), gnu::always_inline]] inline bool window_back_reference(
-    window_cursor& cursor, const std::uint8_t* window, const window_flags& flags, std::uint64_t& s,
+    nibble_buffers& b, window_cursor& cursor, const std::uint8_t* window, const window_flags& flags, std::uint64_t& s,
     std::uint64_t second_ends, window_end& end)
 {
     const std::uint64_t start = s;
@@ -425,7 +410,7 @@ struct window_cursor {
     s = _tzcnt_u64(second_ends) + 1;
     if (__builtin_expect(length <= QUICK_COPY, 1) && __builtin_expect(distance >= length, 1) &&
         __builtin_expect(distance - 1 < cursor.decoded, 1)) {
-        move_quick_copy(out_buf + cursor.decoded, out_buf + (cursor.decoded - distance));
+        move_quick_copy(b.out_buf + cursor.decoded, b.out_buf + (cursor.decoded - distance));
         cursor.decoded += length;
         return true;
     }
@@ -435,8 +420,8 @@ struct window_cursor {
         return false;
     }
     cursor.p += static_cast<std::int32_t>(s);
-    out_len = static_cast<std::int32_t>(cursor.decoded);
-    end = slow_copy(cursor, copy_match(static_cast<std::int32_t>(length), static_cast<std::int32_t>(distance)));
+    b.out_len = static_cast<std::int32_t>(cursor.decoded);
+    end = slow_copy(b, cursor, copy_match(b, static_cast<std::int32_t>(length), static_cast<std::int32_t>(distance)));
     return false;
 }
 
@@ -444,16 +429,14 @@ struct window_cursor {
 // the last of which ends at the lowest bit of row_end, and moves the cursor
 // past them.
 template <std::int32_t row>
-[[gnu::target("avx2,bmi,bmi2,movbe"), gnu::always_inline]] inline window_end window_row(window_cursor& cursor,
-                                                                                        const std::uint8_t* window,
-                                                                                        const window_flags& flags,
-                                                                                        std::uint64_t second_ends,
-                                                                                        std::uint64_t row_end)
+[[gnu::target("avx2,bmi,bmi2,movbe"), gnu::always_inline]] inline window_end window_row(
+    nibble_buffers& b, window_cursor& cursor, const std::uint8_t* window, const window_flags& flags,
+    std::uint64_t second_ends, std::uint64_t row_end)
 {
     std::uint64_t s = 0;  // where the next back-reference starts in the window
     window_end end = window_end::next_window;
     for (std::int32_t i = 0; i < row; ++i) {
-        if (!window_back_reference(cursor, window, flags, s, second_ends, end)) {
+        if (!window_back_reference(b, cursor, window, flags, s, second_ends, end)) {
             return end;
         }
         second_ends = _blsr_u64(second_ends);
@@ -476,17 +459,17 @@ template <std::int32_t row>
 // Decodes the row of back-references that the window at cursor.p starts
 // with, a long one where the window holds one and a short one otherwise,
 // and moves the cursor past them; or leaves the window to the quick loop.
-[[gnu::target("avx2,bmi,bmi2,movbe")]] inline window_end decode_window(window_cursor& cursor)
+[[gnu::target("avx2,bmi,bmi2,movbe")]] inline window_end decode_window(nibble_buffers& b, window_cursor& cursor)
 {
-    const std::uint8_t* const window = in_buf + cursor.p;
+    const std::uint8_t* const window = b.in_buf + cursor.p;
     const window_flags flags = flags_of_window(window);
     const std::uint64_t second_ends = second_ends_of(flags.ends);
     const std::uint64_t not_back_reference = _tzcnt_u64(((second_ends << 1) | 1) & ~flags.high_bits);
     if (const std::uint64_t row_end = row_end_of<BACK_REFERENCE_ROW>(flags, not_back_reference)) {
-        return window_row<BACK_REFERENCE_ROW>(cursor, window, flags, second_ends, row_end);
+        return window_row<BACK_REFERENCE_ROW>(b, cursor, window, flags, second_ends, row_end);
     }
     if (const std::uint64_t row_end = row_end_of<SHORT_ROW>(flags, not_back_reference)) {
-        return window_row<SHORT_ROW>(cursor, window, flags, second_ends, row_end);
+        return window_row<SHORT_ROW>(b, cursor, window, flags, second_ends, row_end);
     }
     return window_end::one_by_one;
 }
@@ -498,13 +481,14 @@ template <std::int32_t row>
 // over: at a token handed over, where the quick loop stopped before its
 // stretch's end, at the first window not far enough from the ends, and at
 // a refusal.
-[[gnu::target("avx2,bmi,bmi2,movbe")]] inline decode_status window_tokens(std::int32_t& position)
+[[gnu::target("avx2,bmi,bmi2,movbe")]] inline decode_status window_tokens(nibble_buffers& b, std::int32_t& position)
 {
+    const std::int32_t in_len = b.in_len;
     const std::int32_t p_end = in_len - WINDOW_READ;
-    window_cursor cursor{position, static_cast<std::uint64_t>(out_len), decode_status::ok};
+    window_cursor cursor{position, static_cast<std::uint64_t>(b.out_len), decode_status::ok};
     while (cursor.p < p_end && cursor.decoded <= NIBBLE_CAPACITY - WINDOW_WRITE) {
         assert(cursor.p + WINDOW_READ <= in_len && cursor.decoded + WINDOW_WRITE <= NIBBLE_CAPACITY);
-        const window_end end = decode_window(cursor);
+        const window_end end = decode_window(b, cursor);
         if (end == window_end::next_window) {
             continue;
         }
@@ -513,62 +497,62 @@ template <std::int32_t row>
         }
         const std::int32_t stop = cursor.p + ONE_BY_ONE;
         std::int32_t p = cursor.p;
-        out_len = static_cast<std::int32_t>(cursor.decoded);
-        cursor.status = quick_tokens_before<true>(p, stop);
+        b.out_len = static_cast<std::int32_t>(cursor.decoded);
+        cursor.status = quick_tokens_before<true>(b, p, stop);
         cursor.p = p;
-        cursor.decoded = static_cast<std::uint64_t>(out_len);
+        cursor.decoded = static_cast<std::uint64_t>(b.out_len);
         if (cursor.status != decode_status::ok || p < stop) {
             break;
         }
     }
     position = cursor.p;
-    out_len = static_cast<std::int32_t>(cursor.decoded);
+    b.out_len = static_cast<std::int32_t>(cursor.decoded);
     return cursor.status;
 }
 
 // The window loop, then the quick loop, compiled for AVX2 and BMI2 with
 // everything they call.
-[[gnu::target("avx2,bmi,bmi2,movbe"), gnu::flatten]] decode_status window_and_quick_tokens(std::int32_t& p)
+[[gnu::target("avx2,bmi,bmi2,movbe"), gnu::flatten]] decode_status window_and_quick_tokens(nibble_buffers& b,
+                                                                                           std::int32_t& p)
 {
-    const decode_status status = window_tokens(p);
-    return status != decode_status::ok ? status : quick_tokens<true>(p);
+    const decode_status status = window_tokens(b, p);
+    return status != decode_status::ok ? status : quick_tokens<true>(b, p);
 }
 #endif
 
-using quick_loop_function = decode_status (*)(std::int32_t& p);
+using quick_loop_function = decode_status (*)(nibble_buffers& b, std::int32_t& p);
 
-quick_loop chosen_loop = quick_loop::best_for_this_processor;
-
-// The quick loop this processor runs best, unless another was chosen.
-quick_loop_function quick_loop_to_run()
+// The loop chosen, or the next one this processor has.
+quick_loop_function quick_loop_to_run(quick_loop loop)
 {
 #if NIBDEC_X86_DISPATCH
-    if (chosen_loop == quick_loop::best_for_this_processor && window_loop_is_fast()) {
+    if (loop == quick_loop::window && window_loop_is_fast()) {
         return window_and_quick_tokens;
     }
-    if (chosen_loop != quick_loop::portable && pext_is_fast()) {
+    if (loop != quick_loop::portable && pext_is_fast()) {
         return quick_tokens_with_pext;
     }
 #endif
+    static_cast<void>(loop);
     return quick_tokens<false>;
 }
 
 // The careful loop: the quick loop as far as it goes, then one token read
 // nibble by nibble, and so on, from p on until the end marker, the end of
 // the input or a refusal.
-decode_status decode_tokens(std::int32_t& p)
+decode_status decode_tokens(nibble_buffers& b, std::int32_t& p, quick_loop loop)
 {
-    const quick_loop_function quick_tokens_here = quick_loop_to_run();
+    const quick_loop_function quick_tokens_here = quick_loop_to_run(loop);
     while (true) {
-        decode_status status = quick_tokens_here(p);
-        if (status != decode_status::ok || p >= in_len) {
+        decode_status status = quick_tokens_here(b, p);
+        if (status != decode_status::ok || p >= b.in_len) {
             return status;
         }
-        const std::uint32_t t = in_buf[p];
+        const std::uint32_t t = b.in_buf[p];
         if (t == 0) {
             return decode_status::ok;  // end marker
         }
-        status = careful_token(p, t);
+        status = careful_token(b, p, t);
         if (status != decode_status::ok) {
             return status;
         }
@@ -577,20 +561,13 @@ decode_status decode_tokens(std::int32_t& p)
 
 // Every entry of out_buf at or past out_len must read 0 again, as the
 // packing of an odd last nibble and the next run rely on.
-void clear_overshoot()
+void clear_overshoot(nibble_buffers& b)
 {
-    const std::int32_t end = std::min(out_len + COPY_OVERSHOOT, NIBBLE_CAPACITY);
-    std::memset(out_buf + out_len, 0, static_cast<std::size_t>(end - out_len));
+    const std::int32_t end = std::min(b.out_len + COPY_OVERSHOOT, NIBBLE_CAPACITY);
+    std::memset(b.out_buf + b.out_len, 0, static_cast<std::size_t>(end - b.out_len));
 }
 
 }  // namespace
-
-std::int32_t stream_end;
-
-void choose_quick_loop(quick_loop choice)
-{
-    chosen_loop = choice;
-}
 
 bool has_bmi2_quick_loop()
 {
@@ -610,12 +587,12 @@ bool has_window_loop()
 #endif
 }
 
-decode_status decode_stream()
+decode_status decode_stream(nibble_buffers& buffers, quick_loop loop)
 {
     std::int32_t p = 0;
-    const decode_status status = decode_tokens(p);
-    stream_end = p;
-    clear_overshoot();
+    const decode_status status = decode_tokens(buffers, p, loop);
+    buffers.stream_end = p;
+    clear_overshoot(buffers);
     return status;
 }
 

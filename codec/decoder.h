@@ -20,20 +20,40 @@
 
 #include <cstdint>
 
+#include "codec/nibble_buffer.h"
+
 namespace codec {
 
 enum class decode_status {
     ok,                     // decoded to an end marker or to the end of the input
     distance_out_of_range,  // a back-reference reaches outside the decoded nibbles
     output_overflow,        // the stream decodes to more than NIBBLE_CAPACITY nibbles
+    no_end_marker,          // the input goes on past the read, which holds no end marker (codec/read_limit.h)
+};
+
+// The decoder's quick loop, which decodes the tokens far from both buffer
+// ends, comes in two builds: the portable one, and in an x86-64 build with
+// NIBDEC_X86_EXTENSIONS one compiled for BMI2, which runs where the
+// processor has a fast pext. There, where the processor also has AVX2 and
+// MOVBE, the window loop runs before it, and takes the tokens that the
+// quick loop would, a window of them at a time. All decode alike; the
+// tests and the fuzz targets run each in turn.
+enum class quick_loop {
+    window,  // the window loop, then the BMI2 quick loop: what decode_stream runs unless told otherwise
+    bmi2,    // the BMI2 quick loop without the window loop
+    portable,
 };
 
 // Decodes in_buf[0, in_len) and appends the decoded nibbles to `out_buf`,
-// advancing `out_len`. A refused stream stops at the token that broke it;
-// what was decoded before it stays in out_buf[0, out_len).
+// advancing `out_len`, with the quick loop chosen; where the processor
+// lacks what that loop needs, the next in the list above runs instead. A
+// refused stream stops at the token that broke it; what was decoded before
+// it stays in out_buf[0, out_len). Sets `stream_end` to where it left the
+// read position: at the end marker, or, for a stream that has none, where
+// its last token ended, which is in_len, or past in_len when the end of the
+// input cut that token off. On a refusal stream_end means nothing.
 //
-// What it needs (codec/nibble_buffer.h), as split_nibbles on fresh buffers
-// leaves them:
+// What it needs of the buffers, as split_nibbles on fresh ones leaves them:
 // - 0 <= in_len <= IN_CAPACITY, and every entry of in_buf from in_len to
 //   its end reads 0. It reads at most IN_OVERREAD entries past in_len,
 //   in_buf[in_len] and in_buf[in_len + 1]: the codes of a token cut off by
@@ -45,35 +65,12 @@ enum class decode_status {
 //   (codec/chunk_copy.h) past the nibbles they copy, which it clears
 //   before it returns: every entry from the new out_len on reads 0 again,
 //   as pack_nibbles needs for an odd count.
-decode_status decode_stream();
-
-// Where decode_stream left the read position: at the end marker, or, for a
-// stream that has none, where its last token ended, which is in_len, or
-// past in_len when the end of the input cut that token off. Set on a
-// refusal too, where it means nothing.
-extern std::int32_t stream_end;
-
-// The decoder's quick loop, which decodes the tokens far from both buffer
-// ends, comes in two builds: the portable one, and in an x86-64 build with
-// NIBDEC_X86_EXTENSIONS one compiled for BMI2, which decode_stream runs
-// where the processor has a fast pext. There, where the processor also has
-// AVX2 and MOVBE, the window loop runs before it, and takes the tokens
-// that the quick loop would, a window of them at a time. All decode alike;
-// the tests and the fuzz targets run each in turn.
-enum class quick_loop {
-    best_for_this_processor,  // what decode_stream runs unless told otherwise
-    bmi2,                     // the BMI2 quick loop without the window loop
-    portable,
-};
-
-// Which quick loop decode_stream runs from now on. Where the processor
-// lacks what a loop needs, the next in the list above runs instead.
-void choose_quick_loop(quick_loop choice);
+decode_status decode_stream(nibble_buffers& buffers, quick_loop loop = quick_loop::window);
 
 // Whether the BMI2 quick loop runs here.
 bool has_bmi2_quick_loop();
 
-// Whether best_for_this_processor has the window loop here.
+// Whether quick_loop::window has the window loop here.
 bool has_window_loop();
 
 }  // namespace codec

@@ -13,11 +13,6 @@
 
 namespace codec {
 
-std::uint8_t in_buf[IN_CAPACITY + IN_OVERREAD];
-std::uint8_t out_buf[NIBBLE_CAPACITY];
-std::int32_t in_len;
-std::int32_t out_len;
-
 namespace {
 
 // Both conversions work a block at a time, so that a block can be
@@ -29,7 +24,7 @@ namespace {
 // whole split does.
 constexpr std::int32_t BLOCK = 16;
 
-void split_byte(std::int32_t i)
+void split_byte(std::uint8_t* in_buf, std::int32_t i)
 {
     const std::uint8_t b = in_buf[i];
     in_buf[2 * i + 1] = b & 0x0F;
@@ -38,7 +33,7 @@ void split_byte(std::int32_t i)
 
 // The compiler does not vectorize the split by itself: SSE2 has no shift of
 // single bytes, so the high nibbles are shifted in 16-bit lanes and masked.
-void split_block(std::int32_t i)
+void split_block(std::uint8_t* in_buf, std::int32_t i)
 {
 #if defined(__SSE2__)
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_buf + i));
@@ -49,7 +44,7 @@ void split_block(std::int32_t i)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(in_buf + 2 * i + BLOCK), _mm_unpackhi_epi8(high, low));
 #else
     for (std::int32_t j = BLOCK - 1; j >= 0; --j) {
-        split_byte(i + j);
+        split_byte(in_buf, i + j);
     }
 #endif
 }
@@ -66,7 +61,7 @@ __m128i pack_lanes(const std::uint8_t* nibbles)
 #endif
 
 // The saturating pack narrows the packed lanes, all below 256, to bytes.
-void pack_block(std::int32_t i)
+void pack_block(std::uint8_t* out_buf, std::int32_t i)
 {
 #if defined(__SSE2__)
     const __m128i first = pack_lanes(out_buf + 2 * i);
@@ -83,7 +78,7 @@ void pack_block(std::int32_t i)
 #endif
 }
 
-void pack_byte(std::int32_t i)
+void pack_byte(std::uint8_t* out_buf, std::int32_t i)
 {
     out_buf[i] = static_cast<std::uint8_t>((out_buf[2 * i] << 4) | (out_buf[2 * i + 1] & 0x0F));
 }
@@ -91,30 +86,30 @@ void pack_byte(std::int32_t i)
 // Runs from the last byte down: the two entries written for byte i are at
 // or above i, and every byte still to be split lies below i. The bytes
 // above the last whole block go first.
-template <std::int32_t block, void split_block_at(std::int32_t)>
-void split_from_the_top(std::int32_t n)
+template <std::int32_t block, void split_block_at(std::uint8_t*, std::int32_t)>
+void split_from_the_top(std::uint8_t* in_buf, std::int32_t n)
 {
     std::int32_t i = n;
     while (i % block != 0) {
-        split_byte(--i);
+        split_byte(in_buf, --i);
     }
     while (i > 0) {
         i -= block;
-        split_block_at(i);
+        split_block_at(in_buf, i);
     }
 }
 
 // Runs from the first byte up: entry i is written only after entries 2i and
 // 2i+1 have been read.
-template <std::int32_t block, void pack_block_at(std::int32_t)>
-void pack_from_the_bottom(std::int32_t m)
+template <std::int32_t block, void pack_block_at(std::uint8_t*, std::int32_t)>
+void pack_from_the_bottom(std::uint8_t* out_buf, std::int32_t m)
 {
     std::int32_t i = 0;
     for (; i + block <= m; i += block) {
-        pack_block_at(i);
+        pack_block_at(out_buf, i);
     }
     for (; i < m; ++i) {
-        pack_byte(i);
+        pack_byte(out_buf, i);
     }
 }
 
@@ -124,7 +119,7 @@ void pack_from_the_bottom(std::int32_t m)
 // of their results are put back in order.
 constexpr std::int32_t WIDE_BLOCK = 2 * BLOCK;
 
-[[gnu::target("avx2")]] void split_wide_block(std::int32_t i)
+[[gnu::target("avx2")]] void split_wide_block(std::uint8_t* in_buf, std::int32_t i)
 {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in_buf + i));
     const __m256i low_nibble = _mm256_set1_epi8(0x0F);
@@ -146,7 +141,7 @@ constexpr std::int32_t WIDE_BLOCK = 2 * BLOCK;
 }
 
 // The pack gives the quarters of the block in the order 0, 2, 1, 3.
-[[gnu::target("avx2")]] void pack_wide_block(std::int32_t i)
+[[gnu::target("avx2")]] void pack_wide_block(std::uint8_t* out_buf, std::int32_t i)
 {
     const __m256i packed =
         _mm256_packus_epi16(pack_wide_lanes(out_buf + 2 * i), pack_wide_lanes(out_buf + 2 * i + WIDE_BLOCK));
@@ -154,66 +149,78 @@ constexpr std::int32_t WIDE_BLOCK = 2 * BLOCK;
 }
 
 // The loops compiled for AVX2, with everything they call.
-[[gnu::target("avx2"), gnu::flatten]] void split_wide(std::int32_t n)
+[[gnu::target("avx2"), gnu::flatten]] void split_wide(std::uint8_t* in_buf, std::int32_t n)
 {
-    split_from_the_top<WIDE_BLOCK, split_wide_block>(n);
+    split_from_the_top<WIDE_BLOCK, split_wide_block>(in_buf, n);
 }
 
-[[gnu::target("avx2"), gnu::flatten]] void pack_wide(std::int32_t m)
+[[gnu::target("avx2"), gnu::flatten]] void pack_wide(std::uint8_t* out_buf, std::int32_t m)
 {
-    pack_from_the_bottom<WIDE_BLOCK, pack_wide_block>(m);
+    pack_from_the_bottom<WIDE_BLOCK, pack_wide_block>(out_buf, m);
 }
 #endif
 
-// The widest conversions this processor has.
-void split_here(std::int32_t n)
+// The conversions the choice runs here.
+void split_with(conversion choice, std::uint8_t* in_buf, std::int32_t n)
 {
 #if NIBDEC_X86_DISPATCH
-    if (avx2_is_usable()) {
-        return split_wide(n);
+    if (choice == conversion::widest && avx2_is_usable()) {
+        return split_wide(in_buf, n);
     }
 #endif
-    split_from_the_top<BLOCK, split_block>(n);
+    static_cast<void>(choice);
+    split_from_the_top<BLOCK, split_block>(in_buf, n);
 }
 
-void pack_here(std::int32_t m)
+void pack_with(conversion choice, std::uint8_t* out_buf, std::int32_t m)
 {
 #if NIBDEC_X86_DISPATCH
-    if (avx2_is_usable()) {
-        return pack_wide(m);
+    if (choice == conversion::widest && avx2_is_usable()) {
+        return pack_wide(out_buf, m);
     }
 #endif
-    pack_from_the_bottom<BLOCK, pack_block>(m);
+    static_cast<void>(choice);
+    pack_from_the_bottom<BLOCK, pack_block>(out_buf, m);
 }
 
 }  // namespace
 
-void split_nibbles(std::int32_t n)
+bool has_wide_conversions()
 {
-    split_here(n);
-    in_len = 2 * n;
+#if NIBDEC_X86_DISPATCH
+    return avx2_is_usable();
+#else
+    return false;
+#endif
+}
+
+void split_nibbles(nibble_buffers& buffers, std::int32_t n, conversion choice)
+{
+    split_with(choice, buffers.in_buf, n);
+    buffers.in_len = 2 * n;
 }
 
 // For an odd count the last low nibble comes from entry out_len, which
 // reads 0: decode_stream leaves every entry from out_len on at 0.
-std::int32_t pack_nibbles()
+std::int32_t pack_nibbles(nibble_buffers& buffers, conversion choice)
 {
-    const std::int32_t m = out_len / 2 + out_len % 2;
-    pack_here(m);
+    const std::int32_t m = buffers.out_len / 2 + buffers.out_len % 2;
+    pack_with(choice, buffers.out_buf, m);
     return m;
 }
 
-void reset_buffers()
+void reset_buffers(nibble_buffers& buffers)
 {
     // A run leaves entries other than 0 only below the counts: the split
     // writes in_buf up to in_len, and decode_stream clears what its copies
     // write past out_len. A raw read, of READ_LIMIT bytes and one more to see
     // whether the input goes on, may have been left unsplit, so in_buf is
     // cleared up to READ_LIMIT + 1 at least.
-    std::memset(in_buf, 0, static_cast<std::size_t>(std::max(in_len, READ_LIMIT + 1)));
-    std::memset(out_buf, 0, static_cast<std::size_t>(out_len));
-    in_len = 0;
-    out_len = 0;
+    std::memset(buffers.in_buf, 0, static_cast<std::size_t>(std::max(buffers.in_len, READ_LIMIT + 1)));
+    std::memset(buffers.out_buf, 0, static_cast<std::size_t>(buffers.out_len));
+    buffers.in_len = 0;
+    buffers.out_len = 0;
+    buffers.stream_end = 0;
 }
 
 }  // namespace codec

@@ -24,26 +24,50 @@ inline constexpr std::int32_t IN_CAPACITY = 2 * READ_LIMIT;
 // latest, and its distance nibble lies at most one further.
 inline constexpr std::int32_t IN_OVERREAD = 2;
 
-// The raw input bytes, then (after `split_nibbles`) one input nibble an entry.
-extern std::uint8_t in_buf[IN_CAPACITY + IN_OVERREAD];
-// The decoded nibbles, then (after `pack_nibbles`) the output bytes.
-extern std::uint8_t out_buf[NIBBLE_CAPACITY];
-// Valid nibbles in `in_buf`.
-extern std::int32_t in_len;
-// Nibbles written to `out_buf`: also where the decoder writes next.
-extern std::int32_t out_len;
+// All the data of one run. The program keeps one for the whole process; a
+// caller that decodes several streams at once keeps one for each. It
+// starts zero-filled (a static one is; `nibble_buffers{}` makes one), as
+// the decoder needs every entry past the counts to read 0.
+//
+// out_buf follows in_buf with nothing between them: a read past the end of
+// in_buf meets decoded nibbles, not zeros, so that a test with out_buf
+// filled sees it.
+struct alignas(64) nibble_buffers {
+    // The raw input bytes, then (after `split_nibbles`) one input nibble an entry.
+    std::uint8_t in_buf[IN_CAPACITY + IN_OVERREAD];
+    // The decoded nibbles, then (after `pack_nibbles`) the output bytes.
+    std::uint8_t out_buf[NIBBLE_CAPACITY];
+    // Valid nibbles in `in_buf`.
+    std::int32_t in_len;
+    // Nibbles written to `out_buf`: also where the decoder writes next.
+    std::int32_t out_len;
+    // Where decode_stream left the read position (codec/decoder.h).
+    std::int32_t stream_end;
+};
+
+// The conversions come in two builds on x86-64 with NIBDEC_X86_EXTENSIONS:
+// one compiled for AVX2, which runs where the processor has it, and the one
+// for plain x86-64 (SSE2). Elsewhere there is one, with SSE2 where the
+// target has it. The tests run each in turn.
+enum class conversion {
+    widest,  // what split_nibbles and pack_nibbles run unless told otherwise
+    narrow,  // the one for the target's baseline
+};
 
 // Turns the n bytes in in_buf[0, n) into 2n nibbles in place, high nibble
 // first, and sets `in_len` to 2n.
-void split_nibbles(std::int32_t n);
+void split_nibbles(nibble_buffers& buffers, std::int32_t n, conversion choice = conversion::widest);
 
 // Packs the `out_len` nibbles of `out_buf` two to a byte in place, high
 // nibble first, and returns the byte count (out_len + 1) / 2. An odd last
 // nibble gets a low nibble of 0.
-std::int32_t pack_nibbles();
+std::int32_t pack_nibbles(nibble_buffers& buffers, conversion choice = conversion::widest);
 
-// Zero-fills what a run has used and sets both counts to 0, so that a
-// test or fuzzer can run the codec again as if the program had just started.
-void reset_buffers();
+// Whether the widest conversions are wider than the narrow ones here.
+bool has_wide_conversions();
+
+// Zero-fills what a run has used and sets the counts to 0, so that the
+// buffers can take the next run as if they were fresh.
+void reset_buffers(nibble_buffers& buffers);
 
 }  // namespace codec

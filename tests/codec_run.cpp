@@ -4,29 +4,39 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "codec/nibble_buffer.h"
-
 namespace testing_support {
 
-codec::decode_status split_and_decode(const bytes& input)
+std::unique_ptr<codec::nibble_buffers> fresh_buffers()
+{
+    return std::make_unique<codec::nibble_buffers>();
+}
+
+codec::nibble_buffers& test_buffers()
+{
+    static const std::unique_ptr<codec::nibble_buffers> buffers = fresh_buffers();
+    return *buffers;
+}
+
+codec::decode_status split_and_decode(codec::nibble_buffers& buffers, const bytes& input, codec::quick_loop loop)
 {
     if (input.size() > static_cast<std::size_t>(codec::READ_LIMIT)) {
         throw std::invalid_argument("input over READ_LIMIT");
     }
-    codec::reset_buffers();
-    std::copy(input.begin(), input.end(), codec::in_buf);
-    codec::split_nibbles(static_cast<std::int32_t>(input.size()));
-    return codec::decode_stream();
+    codec::reset_buffers(buffers);
+    std::copy(input.begin(), input.end(), buffers.in_buf);
+    codec::split_nibbles(buffers, static_cast<std::int32_t>(input.size()));
+    return codec::decode_stream(buffers, loop);
 }
 
-decoded decode_bytes(const bytes& input)
+decoded decode_bytes(const bytes& input, codec::quick_loop loop)
 {
-    const codec::decode_status status = split_and_decode(input);
+    codec::nibble_buffers& buffers = test_buffers();
+    const codec::decode_status status = split_and_decode(buffers, input, loop);
     if (status != codec::decode_status::ok) {
         return {status, {}};
     }
-    const std::int32_t m = codec::pack_nibbles();
-    return {status, bytes(codec::out_buf, codec::out_buf + m)};
+    const std::int32_t m = codec::pack_nibbles(buffers);
+    return {status, bytes(buffers.out_buf, buffers.out_buf + m)};
 }
 
 std::vector<codec::quick_loop> quick_loops_here()
@@ -36,7 +46,7 @@ std::vector<codec::quick_loop> quick_loops_here()
         loops.push_back(codec::quick_loop::bmi2);
     }
     if (codec::has_window_loop()) {
-        loops.push_back(codec::quick_loop::best_for_this_processor);
+        loops.push_back(codec::quick_loop::window);
     }
     return loops;
 }
@@ -44,8 +54,8 @@ std::vector<codec::quick_loop> quick_loops_here()
 const char* quick_loop_name(codec::quick_loop loop)
 {
     switch (loop) {
-    case codec::quick_loop::best_for_this_processor:
-        return "best_for_this_processor";
+    case codec::quick_loop::window:
+        return "window";
     case codec::quick_loop::bmi2:
         return "bmi2";
     case codec::quick_loop::portable:

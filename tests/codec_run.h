@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "codec/decoder.h"
+#include "codec/nibble_buffer.h"
 
 namespace testing_support {
 
@@ -17,29 +19,27 @@ struct decoded {
     bytes output;  // the packed output bytes; empty for a refused stream
 };
 
+// A run's buffers on the heap, zero-filled as a fresh process has them.
+std::unique_ptr<codec::nibble_buffers> fresh_buffers();
+
+// The buffers that the helpers below decode in, one instance for the test
+// program, reset before each use.
+codec::nibble_buffers& test_buffers();
+
 // Puts `input` (at most READ_LIMIT bytes) into in_buf, splits and decodes
-// it, starting from zero-filled buffers as a fresh process does. The
-// decoded nibbles are left in out_buf[0, out_len).
-codec::decode_status split_and_decode(const bytes& input);
+// it with the quick loop chosen, starting from zero-filled buffers as a
+// fresh process does. The decoded nibbles are left in out_buf[0, out_len).
+codec::decode_status split_and_decode(codec::nibble_buffers& buffers, const bytes& input,
+                                      codec::quick_loop loop = codec::quick_loop::window);
 
-// split_and_decode, then the packing.
-decoded decode_bytes(const bytes& input);
-
-// Makes decode_stream run the given quick loop while it lives, and the one
-// for this processor again afterwards.
-class quick_loop_choice {
-public:
-    explicit quick_loop_choice(codec::quick_loop loop) { codec::choose_quick_loop(loop); }
-    ~quick_loop_choice() { codec::choose_quick_loop(codec::quick_loop::best_for_this_processor); }
-    quick_loop_choice(const quick_loop_choice&) = delete;
-    quick_loop_choice& operator=(const quick_loop_choice&) = delete;
-};
+// split_and_decode in test_buffers(), then the packing.
+decoded decode_bytes(const bytes& input, codec::quick_loop loop = codec::quick_loop::window);
 
 // Every quick loop, for the parameterised tests, whose names must be the
 // same everywhere; where the processor or the build lacks one, another
 // runs in its place (codec/decoder.h).
-inline constexpr codec::quick_loop every_quick_loop[] = {codec::quick_loop::best_for_this_processor,
-                                                         codec::quick_loop::bmi2, codec::quick_loop::portable};
+inline constexpr codec::quick_loop every_quick_loop[] = {codec::quick_loop::window, codec::quick_loop::bmi2,
+                                                         codec::quick_loop::portable};
 
 // The quick loops that differ in this build on this processor: the
 // portable one, and the BMI2 one and the window loop where they are here.
@@ -47,7 +47,7 @@ inline constexpr codec::quick_loop every_quick_loop[] = {codec::quick_loop::best
 // cases must be named alike everywhere takes every_quick_loop.
 std::vector<codec::quick_loop> quick_loops_here();
 
-// "best_for_this_processor", "bmi2" or "portable", for a test's name.
+// "window", "bmi2" or "portable", for a test's name.
 const char* quick_loop_name(codec::quick_loop loop);
 
 // "4A BE 20" -> {0x4A, 0xBE, 0x20}; blanks are ignored.

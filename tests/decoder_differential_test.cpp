@@ -118,10 +118,10 @@ protected:
 
 void DecoderAgainstReference::expect_agreement(token_mix mix, std::uint32_t seeds)
 {
-    const testing_support::quick_loop_choice choice(GetParam());
     for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
         const bytes stream = stream_builder(seed, mix).build();
-        ASSERT_TRUE(testing_support::decodes_as_reference(stream, reference::decode(stream))) << "seed " << seed;
+        ASSERT_TRUE(testing_support::decodes_as_reference(stream, reference::decode(stream), GetParam()))
+            << "seed " << seed;
     }
 }
 

@@ -107,7 +107,7 @@ TEST_P(EndsStream, AtTheNibbleExpected)
 {
     const bytes input = from_hex(GetParam().input);
     ASSERT_EQ(decode_bytes(input).status, decode_status::ok);
-    EXPECT_EQ(codec::stream_end, GetParam().end);
+    EXPECT_EQ(testing_support::test_buffers().stream_end, GetParam().end);
     EXPECT_EQ(reference::decode(input).end, GetParam().end);
 }
 
@@ -175,13 +175,12 @@ TEST(DecodesStream, DenseCopiesFillTheOutputBuffer)
 {
     for (const codec::quick_loop loop : testing_support::quick_loops_here()) {
         SCOPED_TRACE(testing_support::quick_loop_name(loop));
-        const testing_support::quick_loop_choice choice(loop);
         for (const std::uint32_t room : {32U, 512U, 992U, 1024U, 1056U, 2048U, 4096U}) {
-            const auto [status, output] = decode_bytes(dense_copies(room, room / 32));
+            const auto [status, output] = decode_bytes(dense_copies(room, room / 32), loop);
             ASSERT_EQ(status, decode_status::ok) << room;
             EXPECT_EQ(output, bytes(65536, 0xAA)) << room;
             const bytes one_copy_too_many = dense_copies(room, room / 32 + 1);
-            EXPECT_EQ(decode_bytes(one_copy_too_many).status, decode_status::output_overflow) << room;
+            EXPECT_EQ(decode_bytes(one_copy_too_many, loop).status, decode_status::output_overflow) << room;
             EXPECT_EQ(reference::decode(one_copy_too_many).status, decode_status::output_overflow) << room;
         }
     }

@@ -82,9 +82,8 @@ TEST_P(LargestRead, DecodesAlikeUpToItsLastNibble)
         const reference::result expected = reference::decode(stream);
         for (const codec::quick_loop loop : testing_support::quick_loops_here()) {
             SCOPED_TRACE(testing_support::quick_loop_name(loop));
-            const testing_support::quick_loop_choice choice(loop);
-            ASSERT_TRUE(testing_support::decodes_as_reference(stream, expected));
-            ASSERT_EQ(codec::in_len, codec::IN_CAPACITY);
+            ASSERT_TRUE(testing_support::decodes_as_reference(stream, expected, loop));
+            ASSERT_EQ(testing_support::test_buffers().in_len, codec::IN_CAPACITY);
         }
     }
 }

@@ -2,18 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "tests/case_name.h"
+#include "tests/codec_run.h"
 
 namespace {
 
-using codec::in_buf;
-using codec::out_buf;
-
 class NibbleBuffer : public ::testing::Test {
 protected:
-    void SetUp() override { codec::reset_buffers(); }
+    const std::unique_ptr<codec::nibble_buffers> buffers = testing_support::fresh_buffers();
+    std::uint8_t* const in_buf = buffers->in_buf;
+    std::uint8_t* const out_buf = buffers->out_buf;
 };
 
 TEST_F(NibbleBuffer, SplitPutsTheHighNibbleFirst)
@@ -21,16 +22,16 @@ TEST_F(NibbleBuffer, SplitPutsTheHighNibbleFirst)
     in_buf[0] = 0xA7;
     in_buf[1] = 0x0F;
     in_buf[2] = 0xF0;
-    codec::split_nibbles(3);
-    EXPECT_EQ(codec::in_len, 6);
+    codec::split_nibbles(*buffers, 3);
+    EXPECT_EQ(buffers->in_len, 6);
     EXPECT_EQ(std::vector<int>(in_buf, in_buf + 6), (std::vector<int>{0xA, 0x7, 0x0, 0xF, 0xF, 0x0}));
 }
 
 TEST_F(NibbleBuffer, SplitOfNothingOnlySetsTheLength)
 {
     in_buf[0] = 0x55;
-    codec::split_nibbles(0);
-    EXPECT_EQ(codec::in_len, 0);
+    codec::split_nibbles(*buffers, 0);
+    EXPECT_EQ(buffers->in_len, 0);
     EXPECT_EQ(in_buf[0], 0x55);
 }
 
@@ -41,8 +42,8 @@ TEST_F(NibbleBuffer, SplitOfTheLargestReadKeepsEveryByte)
     for (std::int32_t i = 0; i < codec::READ_LIMIT; ++i) {
         in_buf[i] = static_cast<std::uint8_t>(i * 7 + 3);
     }
-    codec::split_nibbles(codec::READ_LIMIT);
-    ASSERT_EQ(codec::in_len, codec::IN_CAPACITY);
+    codec::split_nibbles(*buffers, codec::READ_LIMIT);
+    ASSERT_EQ(buffers->in_len, codec::IN_CAPACITY);
     for (std::int32_t i = 0; i < codec::READ_LIMIT; ++i) {
         const auto b = static_cast<std::uint8_t>(i * 7 + 3);
         ASSERT_EQ(in_buf[2 * i], b >> 4) << "byte " << i;
@@ -67,8 +68,8 @@ TEST_P(Pack, PacksTwoNibblesToAByteHighFirst)
 {
     const pack_case& c = GetParam();
     std::copy(c.nibbles.begin(), c.nibbles.end(), out_buf);
-    codec::out_len = static_cast<std::int32_t>(c.nibbles.size());
-    const std::int32_t m = codec::pack_nibbles();
+    buffers->out_len = static_cast<std::int32_t>(c.nibbles.size());
+    const std::int32_t m = codec::pack_nibbles(*buffers);
     EXPECT_EQ(std::vector<int>(out_buf, out_buf + m), c.bytes);
 }
 
@@ -86,8 +87,8 @@ TEST_F(NibbleBuffer, PackOfAFullBufferGivesTheLargestOutput)
     for (std::int32_t i = 0; i < codec::NIBBLE_CAPACITY; ++i) {
         out_buf[i] = static_cast<std::uint8_t>(i % 16);
     }
-    codec::out_len = codec::NIBBLE_CAPACITY;
-    ASSERT_EQ(codec::pack_nibbles(), 65536);
+    buffers->out_len = codec::NIBBLE_CAPACITY;
+    ASSERT_EQ(codec::pack_nibbles(*buffers), 65536);
     for (std::int32_t i = 0; i < 65536; ++i) {
         ASSERT_EQ(out_buf[i], ((2 * i) % 16) << 4 | ((2 * i + 1) % 16)) << "byte " << i;
     }
@@ -105,16 +106,16 @@ TEST_F(NibbleBuffer, PackGivesBackWhatSplitTook)
             original[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 37 + (i >> 8) + 1);
         }
         for (const bool odd : {false, true}) {
-            codec::reset_buffers();
+            codec::reset_buffers(*buffers);
             std::copy(original.begin(), original.end(), in_buf);
-            codec::split_nibbles(n);
-            codec::out_len = codec::in_len - (odd ? 1 : 0);
-            std::copy(in_buf, in_buf + codec::out_len, out_buf);
+            codec::split_nibbles(*buffers, n);
+            buffers->out_len = buffers->in_len - (odd ? 1 : 0);
+            std::copy(in_buf, in_buf + buffers->out_len, out_buf);
             std::vector<std::uint8_t> expected = original;
             if (odd) {
                 expected[static_cast<std::size_t>(n - 1)] &= 0xF0;
             }
-            ASSERT_EQ(codec::pack_nibbles(), n) << n << " bytes";
+            ASSERT_EQ(codec::pack_nibbles(*buffers), n) << n << " bytes";
             ASSERT_EQ(std::vector<std::uint8_t>(out_buf, out_buf + n), expected) << n << " bytes, odd " << odd;
         }
     }

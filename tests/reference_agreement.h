@@ -1,5 +1,5 @@
 // The check that the decoder tests share: a stream decodes, with the quick
-// loop in effect, as the one-nibble-at-a-time reference decoder decodes it.
+// loop chosen, as the one-nibble-at-a-time reference decoder decodes it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,27 +17,29 @@ namespace testing_support {
 // The same status and the same nibbles (on a refusal, those decoded before
 // it), every entry of out_buf past them 0 (as the packing relies on), and
 // for a decoded stream the same end.
-inline ::testing::AssertionResult decodes_as_reference(const bytes& stream, const reference::result& expected)
+inline ::testing::AssertionResult decodes_as_reference(const bytes& stream, const reference::result& expected,
+                                                       codec::quick_loop loop)
 {
-    const codec::decode_status status = split_and_decode(stream);
+    codec::nibble_buffers& buffers = test_buffers();
+    const codec::decode_status status = split_and_decode(buffers, stream, loop);
     if (status != expected.status) {
         return ::testing::AssertionFailure()
                << "status " << static_cast<int>(status) << ", the reference's " << static_cast<int>(expected.status);
     }
-    const std::uint8_t* const decoded = codec::out_buf;
-    const std::uint8_t* const decoded_end = decoded + codec::out_len;
+    const std::uint8_t* const decoded = buffers.out_buf;
+    const std::uint8_t* const decoded_end = decoded + buffers.out_len;
     const auto [actual, wanted] = std::mismatch(decoded, decoded_end, expected.nibbles.begin(), expected.nibbles.end());
     if (actual != decoded_end || wanted != expected.nibbles.end()) {
         return ::testing::AssertionFailure()
-               << codec::out_len << " nibbles against the reference's " << expected.nibbles.size()
+               << buffers.out_len << " nibbles against the reference's " << expected.nibbles.size()
                << ", the first difference at nibble " << (actual - decoded);
     }
     if (!std::all_of(decoded_end, decoded + codec::NIBBLE_CAPACITY, [](std::uint8_t entry) { return entry == 0; })) {
         return ::testing::AssertionFailure() << "out_buf is not 0 past out_len";
     }
-    if (status == codec::decode_status::ok && codec::stream_end != expected.end) {
+    if (status == codec::decode_status::ok && buffers.stream_end != expected.end) {
         return ::testing::AssertionFailure()
-               << "the stream ends at " << codec::stream_end << ", the reference's at " << expected.end;
+               << "the stream ends at " << buffers.stream_end << ", the reference's at " << expected.end;
     }
     return ::testing::AssertionSuccess();
 }

@@ -20,25 +20,25 @@ namespace fuzz_support {
 inline void check_decoding_with(codec::quick_loop loop, const testing_support::bytes& input,
                                 const reference::result& expected)
 {
-    const testing_support::quick_loop_choice choice(loop);
-    const codec::decode_status status = testing_support::split_and_decode(input);
-    require(codec::out_len >= 0 && codec::out_len <= codec::NIBBLE_CAPACITY, "0 <= out_len <= NIBBLE_CAPACITY");
+    codec::nibble_buffers& buffers = testing_support::test_buffers();
+    const codec::decode_status status = testing_support::split_and_decode(buffers, input, loop);
+    require(buffers.out_len >= 0 && buffers.out_len <= codec::NIBBLE_CAPACITY, "0 <= out_len <= NIBBLE_CAPACITY");
 
     // On a refused stream, too, what was decoded before the refusal must agree.
     require(status == expected.status, "the status agrees with the reference decoder's");
-    require(static_cast<std::size_t>(codec::out_len) == expected.nibbles.size(),
+    require(static_cast<std::size_t>(buffers.out_len) == expected.nibbles.size(),
             "out_len agrees with the reference decoder's nibble count");
-    require(std::equal(expected.nibbles.begin(), expected.nibbles.end(), codec::out_buf),
+    require(std::equal(expected.nibbles.begin(), expected.nibbles.end(), buffers.out_buf),
             "the decoded nibbles agree with the reference decoder's");
     if (status != codec::decode_status::ok) {
         return;  // the program packs and writes nothing
     }
-    require(codec::stream_end == expected.end, "the stream ends where the reference decoder's ends");
+    require(buffers.stream_end == expected.end, "the stream ends where the reference decoder's ends");
 
-    const std::int32_t m = codec::pack_nibbles();
-    require(m == (codec::out_len + 1) / 2, "the output packs to (out_len + 1) / 2 bytes");
+    const std::int32_t m = codec::pack_nibbles(buffers);
+    require(m == (buffers.out_len + 1) / 2, "the output packs to (out_len + 1) / 2 bytes");
     const testing_support::bytes packed = encoder::to_bytes(expected.nibbles);
-    require(std::equal(packed.begin(), packed.end(), codec::out_buf),
+    require(std::equal(packed.begin(), packed.end(), buffers.out_buf),
             "the packed bytes agree with the reference decoder's nibbles packed");
 }
 

@@ -1,0 +1,52 @@
+#include "codec/read_limit.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace codec {
+
+input_read read_in_buf(const nibble_buffers& buffers, std::size_t bytes_read)
+{
+    const bool goes_on = bytes_read > static_cast<std::size_t>(READ_LIMIT);
+    return {goes_on ? READ_LIMIT : static_cast<std::int32_t>(bytes_read), goes_on,
+            goes_on ? buffers.in_buf[READ_LIMIT] : std::uint8_t{0}};
+}
+
+input_read copy_into_in_buf(nibble_buffers& buffers, const std::uint8_t* src, std::size_t size)
+{
+    const std::size_t n = std::min(size, static_cast<std::size_t>(READ_LIMIT) + 1);
+    if (n > 0) {
+        std::memcpy(buffers.in_buf, src, n);
+    }
+    return read_in_buf(buffers, n);
+}
+
+bool ends_within_the_read(std::int32_t stream_end, const input_read& read)
+{
+    const std::int32_t in_len = 2 * read.bytes;
+    return !read.goes_on || stream_end < in_len || (stream_end == in_len && (read.next_byte >> 4) == 0);
+}
+
+std::int32_t stream_bytes(std::int32_t stream_end, const input_read& read)
+{
+    const std::int32_t in_len = 2 * read.bytes;
+    if (stream_end < in_len) {
+        return stream_end / 2 + 1;
+    }
+    if (read.goes_on && stream_end == in_len && (read.next_byte >> 4) == 0) {
+        return read.bytes + 1;  // the end marker in the byte past the limit
+    }
+    return read.bytes;
+}
+
+decode_status decode_read(nibble_buffers& buffers, const input_read& read, quick_loop loop)
+{
+    split_nibbles(buffers, read.bytes);
+    const decode_status status = decode_stream(buffers, loop);
+    if (status == decode_status::ok && !ends_within_the_read(buffers.stream_end, read)) {
+        return decode_status::no_end_marker;
+    }
+    return status;
+}
+
+}  // namespace codec

@@ -13,7 +13,10 @@
 #   - the copy floor, `copy_floor STREAM OUT SIZE`: a small static C program
 #     (bench/copy_floor.c, built here) that only reads the stream and writes
 #     as many bytes as nibdec decodes it to.
-# Each of ROUNDS rounds (default 5) times the three commands on every input,
+# With NIBDEC_BEFORE=PATH, the nibdec at PATH (an earlier build, say) is
+# timed too, in the same rounds, and the table gains its ratio to the copy
+# floor and how far the current nibdec sits above it, in copy floors.
+# Each of ROUNDS rounds (default 5) times the commands on every input,
 # RUNS times each (default 300), so that a change in the load of the machine
 # during the run weighs on all alike. Prints, for each input, the median over
 # the rounds of each command's median time, of the ratios nibdec / copy floor
@@ -64,6 +67,7 @@ for name in "${inputs[@]}"; do
     build/bin/nibdec "$scratch/$name.nib" "$scratch/$name.out"
     cmp -s "bench/corpus/${name%.greedy}" "$scratch/$name.out" || { echo "$name: nibdec does not give the file back"; exit 1; }
 done
+before=${NIBDEC_BEFORE:-}
 
 for ((round = 1; round <= rounds; ++round)); do
     echo "round $round of $rounds"
@@ -75,6 +79,7 @@ for ((round = 1; round <= rounds; ++round)); do
             -n nibdec "build/bin/nibdec $stream $scratch/$name.nibdec" \
             -n design_floor "build/bin/nibdec_design_floor $stream $scratch/$name.design" \
             -n copy_floor "$scratch/copy_floor $stream $scratch/$name.floor $size" \
+            ${before:+-n before "$before $stream $scratch/$name.before"} \
             >"$scratch/hyperfine.log" 2>&1 || { cat "$scratch/hyperfine.log"; exit 1; }
     done
 done
@@ -83,8 +88,10 @@ python3 - "$scratch" "$rounds" "${inputs[@]}" <<'PYTHON'
 import json, os, statistics, sys
 
 scratch, rounds, names = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+with_before = os.environ.get("NIBDEC_BEFORE", "") != ""
 print(f"\n{'input':<20} {'stream':>7} {'nibdec':>8} {'design':>8} {'copy':>8} "
-      f"{'nibdec/copy':>11} {'design/copy':>11} {'above design':>12}")
+      f"{'nibdec/copy':>11} {'design/copy':>11} {'above design':>12}"
+      + (f" {'before/copy':>11} {'above before':>12}" if with_before else ""))
 for name in names:
     timings = [json.load(open(f"{scratch}/{name}.{r}.json"))["results"] for r in range(1, rounds + 1)]
     nibdec, design, copy = (statistics.median(t[k]["median"] for t in timings) for k in range(3))
@@ -92,6 +99,11 @@ for name in names:
     design_ratio = [t[1]["median"] / t[2]["median"] for t in timings]
     above = statistics.median(r - d for r, d in zip(ratio, design_ratio))
     stream = os.path.getsize(f"{scratch}/{name}.nib")
-    print(f"{name:<20} {stream:>7} {nibdec * 1e6:>5.0f} us {design * 1e6:>5.0f} us {copy * 1e6:>5.0f} us "
-          f"{statistics.median(ratio):>11.3f} {statistics.median(design_ratio):>11.3f} {above:>12.3f}")
+    line = (f"{name:<20} {stream:>7} {nibdec * 1e6:>5.0f} us {design * 1e6:>5.0f} us {copy * 1e6:>5.0f} us "
+            f"{statistics.median(ratio):>11.3f} {statistics.median(design_ratio):>11.3f} {above:>12.3f}")
+    if with_before:
+        before_ratio = [t[3]["median"] / t[2]["median"] for t in timings]
+        above_before = statistics.median(r - b for r, b in zip(ratio, before_ratio))
+        line += f" {statistics.median(before_ratio):>11.3f} {above_before:>12.3f}"
+    print(line)
 PYTHON

@@ -1,0 +1,94 @@
+// nibasm IN OUT: reads the listing IN, in nibdump's format, and writes the
+// stream it describes to OUT (docs/listing.md).
+//
+// One run, in order: check the arguments; open IN; refuse an OUT that is IN
+// itself; read all of IN and assemble it in memory; only then open or
+// create OUT, empty it and write the stream in one block write; close IN,
+// then OUT. A listing with a fault leaves OUT as it was, and a write that
+// fails removes it (see cli/output_file.h). Every message goes to standard
+// output. The exit status is 0 for a written stream and 1 on every failure.
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "cli/fail.h"
+#include "cli/output_file.h"
+#include "cli/same_file.h"
+#include "listing/listing_reader.h"
+
+namespace {
+
+constexpr const char* usage_text =
+    "Usage:\n"
+    "  nibasm in out\n"
+    "\n"
+    "  in   the listing to assemble, in nibdump's format\n"
+    "  out  the file to write the stream to (created, or replaced)\n";
+
+[[noreturn]] void print_usage()
+{
+    cli::fail(usage_text);
+}
+
+std::FILE* open_input(const char* in_path, const char* out_path)
+{
+    std::FILE* in_file = std::fopen(in_path, "rb");
+    if (in_file == nullptr) {
+        cli::fail_with_usage("Can't open in\n\n", usage_text);
+    }
+    if (cli::is_same_file(in_file, out_path)) {
+        cli::fail_with_usage("Can't assemble a file onto itself: in and out are the same file\n\n", usage_text);
+    }
+    return in_file;
+}
+
+std::string read_listing(std::FILE* in_file)
+{
+    std::string text;
+    char block[1 << 16];
+    std::size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, in_file)) > 0) {
+        text.append(block, n);
+    }
+    if (std::ferror(in_file) != 0) {
+        cli::fail("Can't read in\n");
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> assemble(const std::string& text)
+{
+    listing::assembly result = listing::assemble(text);
+    if (!result.ok()) {
+        const std::string message =
+            "Bad listing: line " + std::to_string(result.fault_line) + ": " + result.fault + "\n";
+        cli::fail(message.c_str());
+    }
+    return std::move(result.bytes);
+}
+
+void write_output(std::FILE* in_file, const char* out_path, const std::vector<std::uint8_t>& stream)
+{
+    cli::output_file out_file{};
+    if (!cli::open_output(out_path, out_file)) {
+        cli::fail_with_usage("Can't create/open out\n\n", usage_text);
+    }
+    cli::write_and_close(in_file, out_file, stream.data(), stream.size());
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3) {
+        print_usage();
+    }
+    std::FILE* in_file = open_input(argv[1], argv[2]);
+    try {
+        write_output(in_file, argv[2], assemble(read_listing(in_file)));
+    } catch (const std::bad_alloc&) {
+        cli::fail("Out of memory\n");
+    }
+    return EXIT_SUCCESS;
+}

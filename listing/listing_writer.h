@@ -1,0 +1,32 @@
+// The listing of a stream, as nibdump prints it and nibasm reads it back
+// (docs/listing.md): a line for each token, the findings at the tokens
+// where they arise, the data after the stream, and a summary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "listing/stream_walk.h"
+
+namespace listing {
+
+// What nibdec makes of a stream, as `nibdump --check` reports it.
+enum class verdict : std::uint8_t {
+    decodes,     // ends with an end marker within IN, and nibdec decodes it
+    refused,     // nibdec refuses it
+    incomplete,  // nibdec decodes it, but it has no end marker or runs past the end of IN
+};
+
+// The verdict that the walk's findings give.
+verdict verdict_of(const stream_walk& walk);
+
+struct listing_options {
+    bool codes = false;         // every token's code nibbles, not only those a long code needs
+    bool summary_only = false;  // only the findings and the summary
+    std::int64_t offset = 0;    // where the stream starts in IN, for the header
+};
+
+// Appends the listing of `walk` to `out`.
+void write_listing(const stream_walk& walk, verdict v, const listing_options& options, std::string& out);
+
+}  // namespace listing

@@ -1,0 +1,192 @@
+#include "listing/stream_walk.h"
+
+#include <algorithm>
+
+#include "codec/count_code.h"
+#include "codec/count_reader.h"
+#include "codec/nibble_buffer.h"
+
+namespace listing {
+namespace {
+
+// Codes of up to this many continuation nibbles carry their number with no
+// wrap-around, so each such number has that one code and no other.
+constexpr std::int64_t PLAIN_CONTINUATIONS = 9;
+static_assert(codec::class_last(codec::literal_count_code, PLAIN_CONTINUATIONS) < 0x80000000U &&
+              codec::class_last(codec::match_length_code, PLAIN_CONTINUATIONS) < 0x80000000U &&
+              codec::class_last(codec::match_distance_code, PLAIN_CONTINUATIONS) < 0x80000000U);
+
+class walker {
+public:
+    explicit walker(std::span<const std::uint8_t> bytes)
+    {
+        const auto read = std::min(bytes.size(), static_cast<std::size_t>(codec::READ_LIMIT));
+        w_.size = static_cast<std::int64_t>(bytes.size());
+        w_.read_nibbles = 2 * static_cast<std::int64_t>(read);
+        w_.nibbles.resize(2 * read + codec::IN_OVERREAD);
+        for (std::size_t i = 0; i < read; ++i) {
+            w_.nibbles[2 * i] = bytes[i] >> 4;
+            w_.nibbles[2 * i + 1] = bytes[i] & 0xF;
+        }
+        w_.bytes = bytes;
+        w_.pad = -1;
+    }
+
+    stream_walk walk() &&
+    {
+        std::int64_t p = 0;
+        while (p < w_.read_nibbles && !w_.has_end_marker) {
+            p = next_token(p);
+        }
+        if (!w_.has_end_marker) {
+            end_without_marker(p);
+        }
+        if (w_.has_end_marker) {
+            const token& marker = w_.tokens.back();
+            w_.stream_bytes = marker.start / 2 + 1;
+            if (marker.start % 2 == 0) {
+                w_.pad = pad_nibble(marker.start + 1);
+            }
+            if (w_.trailing_bytes() > 0) {
+                say(finding_kind::trailing_bytes);
+            }
+        }
+        return std::move(w_);
+    }
+
+private:
+    stream_walk w_{};
+    bool refused_ = false;
+
+    std::ptrdiff_t last_token() const { return static_cast<std::ptrdiff_t>(w_.tokens.size()) - 1; }
+
+    void say(finding_kind kind)
+    {
+        if (is_refusal(kind)) {
+            if (refused_) {
+                return;  // nibdec stops at the first
+            }
+            refused_ = true;
+        }
+        w_.findings.push_back({kind, last_token()});
+    }
+
+    // One token from its token nibble at p; returns where the next starts.
+    std::int64_t next_token(std::int64_t p)
+    {
+        const std::uint8_t t = w_.nibbles[static_cast<std::size_t>(p)];
+        token k{};
+        k.start = p;
+        k.out = w_.decoded;
+        auto q = static_cast<std::int32_t>(p);
+        if (t == 0) {
+            k.kind = token_kind::end_marker;
+            k.distance_start = k.code_end = k.end = p + 1;
+            w_.has_end_marker = true;
+        } else if ((t & 8) != 0) {
+            k.kind = token_kind::back_reference;
+            k.count = codec::read_count(w_.nibbles.data(), q, codec::match_length_code);
+            k.distance_start = ++q;
+            k.distance = codec::read_count(w_.nibbles.data(), q, codec::match_distance_code);
+            k.code_end = k.end = ++q;
+        } else {
+            k.kind = token_kind::literal_run;
+            k.count = codec::read_count(w_.nibbles.data(), q, codec::literal_count_code);
+            k.distance_start = k.code_end = ++q;
+            k.end = k.code_end + std::max(k.count, 0);
+        }
+        w_.tokens.push_back(k);
+        decode(k);
+        return k.end;
+    }
+
+    // What decoding the token does to the output position, and whether
+    // the decoder would refuse it, in the decoder's order: a length of 0 or
+    // below copies nothing whatever the distance, and the distance is
+    // checked before the room.
+    void decode(const token& k)
+    {
+        if (k.kind == token_kind::end_marker || k.count <= 0) {
+            return;
+        }
+        if (k.kind == token_kind::back_reference && (k.distance < 1 || k.distance > w_.decoded)) {
+            say(finding_kind::distance_out_of_range);
+        } else if (w_.decoded + k.count > codec::NIBBLE_CAPACITY) {
+            say(finding_kind::output_overflow);
+        }
+        w_.decoded += k.count;
+    }
+
+    // The stream has reached or passed the end of the read at p without an
+    // end marker. Where IN goes on past the read, the stream is refused
+    // unless its last token ends exactly at the limit and the next nibble,
+    // the high one of the byte after the limit, is an end marker.
+    void end_without_marker(std::int64_t p)
+    {
+        const auto read = static_cast<std::size_t>(w_.read_nibbles / 2);
+        const bool goes_on = w_.bytes.size() > read;
+        w_.missing = p - w_.read_nibbles;
+        if (goes_on && p == w_.read_nibbles && (w_.bytes[read] >> 4) == 0) {
+            w_.tokens.push_back({token_kind::end_marker, p, p + 1, p + 1, p + 1, 0, 0, w_.decoded});
+            w_.has_end_marker = true;
+            return;
+        }
+        w_.stream_bytes = static_cast<std::int64_t>(read);
+        if (goes_on) {
+            say(finding_kind::no_end_marker_in_read);
+            return;
+        }
+        if (w_.missing > 0) {
+            say(finding_kind::cut_off);
+        }
+        say(finding_kind::no_end_marker);
+    }
+
+    // The nibble at `n`, which may lie one past the read (the low nibble of
+    // the byte after the limit).
+    int pad_nibble(std::int64_t n) const
+    {
+        const auto byte = w_.bytes[static_cast<std::size_t>(n / 2)];
+        return n % 2 == 0 ? byte >> 4 : byte & 0xF;
+    }
+};
+
+}  // namespace
+
+bool is_refusal(finding_kind kind)
+{
+    switch (kind) {
+    case finding_kind::distance_out_of_range:
+    case finding_kind::output_overflow:
+    case finding_kind::no_end_marker_in_read:
+        return true;
+    case finding_kind::cut_off:
+    case finding_kind::no_end_marker:
+    case finding_kind::trailing_bytes:
+        break;
+    }
+    return false;
+}
+
+stream_walk walk_stream(std::span<const std::uint8_t> bytes)
+{
+    return walker(bytes).walk();
+}
+
+bool has_long_code(const token& t)
+{
+    return t.distance_start - t.start - 1 > PLAIN_CONTINUATIONS ||
+           (t.kind == token_kind::back_reference && t.code_end - t.distance_start - 1 > PLAIN_CONTINUATIONS);
+}
+
+std::int64_t missing_nibbles(const stream_walk& walk, const token& t)
+{
+    // An end marker is never missing: one just past the read is the nibble
+    // that nibdec reads past the limit.
+    if (t.kind == token_kind::end_marker) {
+        return 0;
+    }
+    return std::clamp<std::int64_t>(t.end - walk.read_nibbles, 0, t.end - t.start);
+}
+
+}  // namespace listing

@@ -1,0 +1,85 @@
+// Lists arbitrary bytes as a stream, with and without the code nibbles,
+// and requires that reading each listing back gives the bytes again, and
+// that what the listing says of the stream is what the decoder does with
+// it. An input whose first byte is F8 or more is also put at the end of a
+// largest read (tests/largest_read.h), with up to three of its bytes after
+// the read, so that the stream meets the read limit. Such a stream has some
+// 50,000 tokens: few inputs start so, and few seeds, which keeps the replay
+// of every seed quick.
+#include <algorithm>
+
+#include "codec/nibble_buffer.h"
+#include "listing/listing_reader.h"
+#include "listing/listing_writer.h"
+#include "listing/stream_walk.h"
+#include "tests/codec_run.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "tests/largest_read.h"
+
+namespace {
+
+using fuzz_support::require;
+using testing_support::bytes;
+
+void check_round_trip(const listing::stream_walk& walk, const bytes& stream, bool codes)
+{
+    std::string text;
+    listing::write_listing(walk, listing::verdict_of(walk), {codes, false, 0}, text);
+    const listing::assembly assembled = listing::assemble(text);
+    require(assembled.ok(), "the listing reads back without a fault");
+    require(assembled.bytes == stream, "the listing reads back to the stream's bytes");
+}
+
+// The first refusal of the walk, as the decoder's status: the read limit's
+// refusal comes after the decoding, which it leaves ok.
+codec::decode_status walk_status(const listing::stream_walk& walk)
+{
+    for (const listing::finding& f : walk.findings) {
+        if (f.kind == listing::finding_kind::distance_out_of_range) {
+            return codec::decode_status::distance_out_of_range;
+        }
+        if (f.kind == listing::finding_kind::output_overflow) {
+            return codec::decode_status::output_overflow;
+        }
+    }
+    return codec::decode_status::ok;
+}
+
+void check_against_the_decoder(const listing::stream_walk& walk, const bytes& stream)
+{
+    const auto read = std::min(stream.size(), static_cast<std::size_t>(codec::READ_LIMIT));
+    const codec::decode_status status =
+        testing_support::split_and_decode(bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(read)));
+    require(walk_status(walk) == status, "the walk refuses what the decoder refuses, for the same fault");
+    if (status != codec::decode_status::ok) {
+        return;
+    }
+    require(walk.decoded == codec::out_len, "the walk's output position ends at the decoder's out_len");
+    const std::int64_t end = walk.has_end_marker ? walk.tokens.back().start : walk.read_nibbles + walk.missing;
+    require(end == codec::stream_end || (end == walk.read_nibbles && codec::stream_end == walk.read_nibbles),
+            "the stream ends where the decoder's read position ends");
+}
+
+void check_listing(const bytes& stream)
+{
+    const listing::stream_walk walk = listing::walk_stream(stream);
+    check_against_the_decoder(walk, stream);
+    check_round_trip(walk, stream, false);
+    check_round_trip(walk, stream, true);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const bytes input(data, data + size);
+    check_listing(input);
+    if (size > 0 && data[0] >= 0xF8) {
+        const std::size_t past = std::min<std::size_t>(data[0] & 3, size - 1);
+        const std::size_t tail = std::min<std::size_t>(size - 1 - past, codec::READ_LIMIT - 9);
+        bytes stream = testing_support::largest_read_ending_in({data + 1 + past, tail});
+        stream.insert(stream.end(), data + 1, data + 1 + past);
+        check_listing(stream);
+    }
+    return 0;
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Runs the built nibasm as a process and checks what a user sees: standard
+output to the byte, the exit status, and the files left behind, a bad
+listing's message, which names its line, among them. The command line, and
+how each case runs, are those of cli_harness.py.
+"""
+
+import sys
+
+from cli_harness import Program, Registry, check, fails_leaving_output, main, register_shared_cases
+
+USAGE = (
+    "Usage:\n"
+    "  nibasm in out\n"
+    "\n"
+    "  in   the listing to assemble, in nibdump's format\n"
+    "  out  the file to write the stream to (created, or replaced)\n"
+)
+SAME_FILE = "Can't assemble a file onto itself: in and out are the same file\n\n"
+
+# A listing of 4A BE 20, and one of 9,000 bytes of data after an end marker.
+LISTING = b"literal count=2 nibbles=AB\nmatch length=4 distance=2\nend\n"
+LARGE_LISTING = b"end pad=0\n" + b"data " + b"AB" * 9000 + b"\n"
+
+NIBASM = Program(usage=USAGE, same_file=SAME_FILE, accepted_input=LISTING, large_input=LARGE_LISTING,
+                 in_name="in.lst", out_name="out.nib")
+
+cases = Registry()
+case = cases.case
+register_shared_cases(cases, NIBASM)
+
+
+@case()
+def assembles_a_listing(t):
+    t.write("in.lst", b"# by hand\r\n\r\n" + LISTING.replace(b"\n", b"\r\n") + b"data FF\r\n")
+    t.expect(["in.lst", "out.nib"], 0, "")
+    check(t.read("out.nib") == bytes.fromhex("4A BE 20 FF"), f"nibasm wrote {t.read('out.nib')!r}")
+
+
+@case()
+def bad_listing_names_the_line_and_leaves_output(t):
+    t.write("in.lst", LISTING.replace(b"match", b"matc"))
+    fails_leaving_output(t, ["in.lst", "out.nib"],
+                         "Bad listing: line 2: unknown token kind 'matc': a line holds literal, match, end or data\n")
+    t.write("in.lst", LISTING.replace(b"distance=2", b"distance=0"))
+    fails_leaving_output(t, ["in.lst", "out.nib"],
+                         "Bad listing: line 2: distance=0 has no code of its own: without a code= it must be 1 to "
+                         "1227133512\n")
+
+
+if __name__ == "__main__":
+    sys.exit(main(__doc__.splitlines()[0], cases))

@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Runs the built nibdump as a process and checks what a user sees: the
+listing on standard output to the byte, the messages and the exit status,
+--check's verdicts among them; with --other nibasm=PATH and nibenc=PATH,
+also that nibasm turns the listing of each stream of the corpus back into
+the stream. The command line, and how each case runs, are those of
+cli_harness.py.
+"""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz"))
+
+import make_seeds  # noqa: E402  (the largest reads of the fuzz seeds)
+from cli_harness import Context, Registry, check, main  # noqa: E402
+
+USAGE = (
+    "Usage:\n"
+    "  nibdump [--code] [--summary | --check] [--offset N] in\n"
+    "\n"
+    "  in          the compressed file to list, a line for each token\n"
+    "  --code      show each token's code nibbles\n"
+    "  --summary   print only the findings and the summary\n"
+    "  --check     print nothing; exit 0 for a whole stream that nibdec decodes,\n"
+    "              1 for one it refuses, 2 for one cut short or without an end marker\n"
+    "  --offset N  list the stream that starts at byte N of in\n"
+)
+CANT_OPEN = "Can't open in\n\n"
+CANT_READ = "Can't read in\n"
+OFFSET_PAST_THE_END = "Offset past the end of in\n"
+CANT_WRITE = "Can't write the listing\n"
+
+READ_LIMIT = 131069
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+LISTING = (
+    "# nibdump listing: 3 bytes of IN from byte 0\n"
+    "# nibble       byte  token                              ; remark\n"
+    "       0        0.0  literal count=2 nibbles=AB         ; out=0\n"
+    "       3        1.5  match length=4 distance=2          ; out=2 from=0 overlap\n"
+    "       5        2.5  end                                ; out=6\n"
+)
+SUMMARY = (
+    "summary: literal_runs=1 back_references=1 end_markers=1\n"
+    "summary: token_nibbles=3 code_nibbles=1 literal_nibbles=2 pad_nibbles=0 missing_nibbles=0\n"
+    "summary: stream_bytes=3 trailing_bytes=0 end_marker=5\n"
+    "summary: decoded_nibbles=6 decoded_bytes=3 ratio=1.000\n"
+    "summary: verdict=decodes\n"
+)
+
+cases = Registry()
+case = cases.case
+
+
+@case()
+def usage_for_any_other_argument_list(t):
+    t.write("in.nib", bytes.fromhex("4A BE 20"))
+    for args in [[], ["in.nib", "in.nib"], ["--bogus", "in.nib"], ["--offset"], ["--offset", "-1", "in.nib"],
+                 ["--offset", "x", "in.nib"], ["--check", "--summary", "in.nib"]]:
+        t.expect(args, 1, USAGE)
+
+
+@case()
+def missing_input(t):
+    t.expect(["missing.nib"], 1, CANT_OPEN + USAGE)
+
+
+@case("posix")
+def directory_as_input_cannot_be_read(t):
+    os.mkdir(t.path("folder"))
+    t.expect(["folder"], 1, CANT_READ)
+
+
+@case()
+def lists_a_stream(t):
+    t.write("in.nib", bytes.fromhex("4A BE 20"))
+    t.expect(["in.nib"], 0, LISTING + SUMMARY)
+    t.expect(["--summary", "in.nib"], 0, LISTING.splitlines(keepends=True)[0] + SUMMARY)
+
+
+@case()
+def offset_lists_a_stream_inside_a_file(t):
+    t.write("in.bin", b"HEADER" + bytes.fromhex("4A BE 20"))
+    listing = LISTING.replace("3 bytes of IN from byte 0", "3 bytes of IN from byte 6")
+    t.expect(["--offset", "6", "in.bin"], 0, listing + SUMMARY)
+    t.expect(["in.bin", "--offset=6"], 0, listing + SUMMARY)
+    t.expect(["--offset", "9", "in.bin", "--summary"], 0,
+             "# nibdump listing: 0 bytes of IN from byte 9\n"
+             "warning: no end marker: the stream ends with IN, at nibble 0 (byte 0.0)\n"
+             "summary: literal_runs=0 back_references=0 end_markers=0\n"
+             "summary: token_nibbles=0 code_nibbles=0 literal_nibbles=0 pad_nibbles=0 missing_nibbles=0\n"
+             "summary: stream_bytes=0 trailing_bytes=0 end_marker=none\n"
+             "summary: decoded_nibbles=0 decoded_bytes=0 ratio=none\n"
+             "summary: verdict=incomplete\n")
+    t.expect(["--offset", "10", "in.bin"], 1, OFFSET_PAST_THE_END)
+
+
+ONES_TO_THE_LIMIT = b"\x21" * READ_LIMIT
+# (name, stream, --check's exit status): 0 for a stream that ends with an
+# end marker within IN and that nibdec decodes, 1 for one nibdec refuses,
+# 2 for one it decodes that has no end marker or runs past the end of IN.
+CHECKS = [
+    ("whole_stream", "4A BE 20", 0),
+    ("trailing_bytes", "4A BE 20 FF", 0),
+    ("bad_distance", "2A 82 00", 1),
+    ("output_overflow", "7F FF FF FF FF E0", 1),
+    ("no_end_marker", "2A", 2),
+    ("empty", "", 2),
+    ("cut_short", "61", 2),
+    ("limit_reached_without_end_marker", ONES_TO_THE_LIMIT, 2),
+    ("end_marker_after_the_limit", ONES_TO_THE_LIMIT + b"\x00", 0),
+    ("stream_too_long", ONES_TO_THE_LIMIT + b"\x21", 1),
+]
+
+
+@case()
+def check_gives_the_verdict_and_prints_nothing(t):
+    for name, stream, status in CHECKS:
+        t.write("in.nib", stream if isinstance(stream, bytes) else bytes.fromhex(stream))
+        try:
+            t.expect(["--check", "in.nib"], status, "")
+        except Exception as failure:
+            raise type(failure)(f"{name}: {failure}") from failure
+
+
+@case("posix")
+def full_standard_output(t):
+    # The listing cannot be written: said on standard error, exit status 1.
+    t.write("in.nib", bytes.fromhex("4A BE 20"))
+    with open("/dev/full", "wb") as full:
+        result = subprocess.run(t.emulator + [t.program, "in.nib"], cwd=t.directory, stdin=subprocess.DEVNULL,
+                                stdout=full, stderr=subprocess.PIPE, timeout=60, check=False)
+    check(result.returncode == 1, f"exit status {result.returncode}, expected 1")
+    check(result.stderr == CANT_WRITE.encode(), f"stderr {result.stderr!r}")
+
+
+def corpus_streams(t):
+    """The streams of the corpus: nibenc's of each file of bench/corpus,
+    the example, and two largest reads, one cut off by the end of the
+    read and one that ends in an end marker (the listing fuzz target's
+    replay has every other seed)."""
+    corpus = os.path.join(SOURCE, "bench", "corpus")
+    for name in sorted(os.listdir(corpus)):
+        if name.endswith((".py", ".md")):
+            continue
+        status, stdout = t.run_program(t.others["nibenc"], os.path.join(corpus, name), "stream.nib")
+        check(status == 0, f"nibenc {name}: {stdout!r}")
+        yield name, t.read("stream.nib")
+    with open(os.path.join(SOURCE, "examples", "sample.nib"), "rb") as f:
+        yield "sample.nib", f.read()
+    for shape in ["long_match_length", "end_marker"]:
+        tail = make_seeds.tail_at(make_seeds.LARGEST_READ_SHAPES[shape], 5)
+        yield f"largest read ending in {shape}", make_seeds.largest_read(tail)
+
+
+@case()
+def nibasm_rebuilds_every_stream_of_the_corpus_from_its_listing(t):
+    for name, stream in corpus_streams(t):
+        t.write("in.nib", stream)
+        for options in [[], ["--code"]]:
+            status, listing = t.run("in.nib", *options)
+            check(status == 0, f"{name}: nibdump {options} exited with {status}")
+            t.write("in.lst", listing)
+            status, stdout = t.run_program(t.others["nibasm"], "in.lst", "out.nib")
+            check(status == 0 and stdout == b"", f"{name}: nibasm said {stdout[:200]!r} with status {status}")
+            check(t.read("out.nib") == stream, f"{name}: nibasm {options} did not give back the stream")
+
+
+if __name__ == "__main__":
+    sys.exit(main(__doc__.splitlines()[0], cases, Context))

@@ -37,14 +37,15 @@ def readme_section(readme, program):
 
 
 def readme_facts(section):
-    """(sentences before the table, table rows, usage text) of a section."""
+    """(sentences before the table, table rows, usage text) of a section.
+    The table's third column is what is left of OUT, or for a program
+    without OUT, the exit status; the rows give it as the last cell, and
+    the heading as the first row ("situation", "printed", ...)."""
     intro = normalize(markdown_text(section.split("\n|", 1)[0]))
     rows = []
     for line in section.splitlines():
         cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
         if not line.startswith("|") or len(cells) != 3 or set(cells[0]) <= set("-: "):
-            continue
-        if cells[0] == "situation":
             continue
         rows.append(tuple(markdown_text(cell) for cell in cells))
     usage = re.search(r"The usage text:\n\n```\n(.*?)```", section, re.S)
@@ -61,7 +62,7 @@ def roff_text(line):
     line = re.sub(r"\\f[BIRP]", "", line)
     for escape, text in ESCAPES:
         line = line.replace(escape, text)
-    macro = re.match(r"\.(B|I|BR|IR|RB|RI)\s+(.*)", line)
+    macro = re.match(r"\.(B|I|BR|IR|RB|RI|BI|IB)\s+(.*)", line)
     if macro:
         words = re.findall(r'"([^"]*)"|(\S+)', macro.group(2))
         parts = [quoted or plain for quoted, plain in words]
@@ -86,10 +87,10 @@ def page_facts(page):
             section = line[4:].strip().strip('"')
             sections[section] = []
             entry = None
-        elif line.startswith(".TP"):
+        elif line.startswith(".TP") and section == "DIAGNOSTICS":
             entry = (roff_text(next(lines)), [])
             entries.append(entry)
-        elif line.startswith((".PP", ".RS")):
+        elif line.startswith((".PP", ".RS", ".TP")):
             entry = None
         elif line in (".nf", ".fi"):
             in_usage = line == ".nf" and section == "DIAGNOSTICS"
@@ -118,8 +119,10 @@ def compare(readme, page, program):
             faults.append(f"the page lacks the README's sentence {normalize(sentence)!r}")
 
     by_tag = dict(entries)
+    heading, rows = rows[0], rows[1:]
+    label = "Exit status" if heading[2] == "exit status" else "OUT"
     for situation, printed, out in rows:
-        if printed == "nothing":
+        if printed in ("nothing", "the listing"):
             continue
         body = by_tag.pop(printed, None)
         if body is None:
@@ -127,7 +130,7 @@ def compare(readme, page, program):
             continue
         expected = f"{sentence_case(situation)}."
         if out not in ("—", "-"):
-            expected += f" OUT: {out}."
+            expected += f" {label}: {out}."
         if body != expected:
             faults.append(f"the entry for {printed!r} says {body!r}, the README {expected!r}")
     for tag in by_tag:
@@ -159,10 +162,16 @@ def compare_sources(readme, program, paths):
     _, rows, usage = readme_facts(readme_section(readme, program))
     printed = {text.rstrip("\n") for text in source_strings(paths)}
     faults = []
-    for _, cell, _ in rows:
+    for _, cell, _ in rows[1:]:
         message = cell.removesuffix(", then the usage text")
-        if message not in ("nothing", "the usage text") and message not in printed:
-            faults.append(f"the README's message {message!r} is in no string of the sources")
+        if message in ("nothing", "the usage text", "the listing") or message in printed:
+            continue
+        # A message with a number in it ("Bad listing: line N: ..."): the
+        # text before the number starts a string of the sources.
+        before_number = message.split(" N", 1)[0] + " "
+        if " N" in message and any(text.startswith(before_number) for text in printed):
+            continue
+        faults.append(f"the README's message {message!r} is in no string of the sources")
     if "\n".join(usage) not in printed:
         faults.append("the README's usage text is in no string of the sources")
     return faults

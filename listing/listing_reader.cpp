@@ -288,7 +288,7 @@ private:
                   " (the count" + (missing > 0 ? ", less those missing)" : ")"));
         }
         const auto present_code = std::min<std::int64_t>(present, static_cast<std::int64_t>(code.size()));
-        nibbles_.insert(nibbles_.end(), code.begin(), code.begin() + present_code);
+        nibbles_.insert(nibbles_.end(), code.begin(), code.begin() + static_cast<std::ptrdiff_t>(present_code));
         nibbles_.insert(nibbles_.end(), literals.begin(), literals.end());
         if (missing > 0) {
             state_ = state::after_missing;

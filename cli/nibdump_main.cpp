@@ -21,6 +21,7 @@
 #include "cli/fail.h"
 #include "listing/listing_writer.h"
 #include "listing/stream_walk.h"
+#include "listing/verdict.h"
 
 namespace {
 
@@ -138,11 +139,12 @@ int main(int argc, char* argv[])
     }
     const std::span<const std::uint8_t> stream =
         std::span(input).subspan(static_cast<std::size_t>(args.options.offset));
-    const listing::stream_walk walk = listing::walk_stream(stream);
-    const listing::verdict v = listing::verdict_of(walk);
+    // The verdict is what nibdec's own decoder does with the stream.
+    const listing::verdict v = listing::decode_as_nibdec(stream).v;
     if (args.check) {
         return exit_status(v);
     }
+    const listing::stream_walk walk = listing::walk_stream(stream);
     std::string text;
     listing::write_listing(walk, v, args.options, text);
     print_listing(text);

@@ -320,18 +320,6 @@ private:
 
 }  // namespace
 
-verdict verdict_of(const stream_walk& walk)
-{
-    bool warned = false;
-    for (const finding& f : walk.findings) {
-        if (is_refusal(f.kind)) {
-            return verdict::refused;
-        }
-        warned = warned || f.kind == finding_kind::cut_off || f.kind == finding_kind::no_end_marker;
-    }
-    return warned ? verdict::incomplete : verdict::decodes;
-}
-
 void write_listing(const stream_walk& walk, verdict v, const listing_options& options, std::string& out)
 {
     writer(walk, v, options, out).write();

@@ -7,18 +7,9 @@
 #include <string>
 
 #include "listing/stream_walk.h"
+#include "listing/verdict.h"
 
 namespace listing {
-
-// What nibdec makes of a stream, as `nibdump --check` reports it.
-enum class verdict : std::uint8_t {
-    decodes,     // ends with an end marker within IN, and nibdec decodes it
-    refused,     // nibdec refuses it
-    incomplete,  // nibdec decodes it, but it has no end marker or runs past the end of IN
-};
-
-// The verdict that the walk's findings give.
-verdict verdict_of(const stream_walk& walk);
 
 struct listing_options {
     bool codes = false;         // every token's code nibbles, not only those a long code needs

@@ -5,6 +5,7 @@
 #include "codec/count_code.h"
 #include "codec/count_reader.h"
 #include "codec/nibble_buffer.h"
+#include "codec/read_limit.h"
 
 namespace listing {
 namespace {
@@ -20,7 +21,12 @@ class walker {
 public:
     explicit walker(std::span<const std::uint8_t> bytes)
     {
+        // What a read of READ_LIMIT bytes and one more brings, as
+        // codec::read_in_buf has it.
         const auto read = std::min(bytes.size(), static_cast<std::size_t>(codec::READ_LIMIT));
+        read_.bytes = static_cast<std::int32_t>(read);
+        read_.goes_on = bytes.size() > read;
+        read_.next_byte = read_.goes_on ? bytes[read] : std::uint8_t{0};
         w_.size = static_cast<std::int64_t>(bytes.size());
         w_.read_nibbles = 2 * static_cast<std::int64_t>(read);
         w_.nibbles.resize(2 * read + codec::IN_OVERREAD);
@@ -38,12 +44,17 @@ public:
         while (p < w_.read_nibbles && !w_.has_end_marker) {
             p = next_token(p);
         }
+        // Where the decoder leaves its read position: at the end marker, or
+        // where the last token ended, which past the read counts alike
+        // however far past it is.
+        const auto end =
+            static_cast<std::int32_t>(w_.has_end_marker ? w_.tokens.back().start : std::min(p, w_.read_nibbles + 1));
+        w_.stream_bytes = codec::stream_bytes(end, read_);
         if (!w_.has_end_marker) {
-            end_without_marker(p);
+            end_without_marker(p, end);
         }
         if (w_.has_end_marker) {
             const token& marker = w_.tokens.back();
-            w_.stream_bytes = marker.start / 2 + 1;
             if (marker.start % 2 == 0) {
                 w_.pad = pad_nibble(marker.start + 1);
             }
@@ -56,6 +67,7 @@ public:
 
 private:
     stream_walk w_{};
+    codec::input_read read_{};
     bool refused_ = false;
 
     std::ptrdiff_t last_token() const { return static_cast<std::ptrdiff_t>(w_.tokens.size()) - 1; }
@@ -121,25 +133,20 @@ private:
     // end marker. Where IN goes on past the read, the stream is refused
     // unless its last token ends exactly at the limit and the next nibble,
     // the high one of the byte after the limit, is an end marker.
-    void end_without_marker(std::int64_t p)
+    void end_without_marker(std::int64_t p, std::int32_t end)
     {
-        const auto read = static_cast<std::size_t>(w_.read_nibbles / 2);
-        const bool goes_on = w_.bytes.size() > read;
         w_.missing = p - w_.read_nibbles;
-        if (goes_on && p == w_.read_nibbles && (w_.bytes[read] >> 4) == 0) {
+        if (!codec::ends_within_the_read(end, read_)) {
+            say(finding_kind::no_end_marker_in_read);
+        } else if (read_.goes_on) {
             w_.tokens.push_back({token_kind::end_marker, p, p + 1, p + 1, p + 1, 0, 0, w_.decoded});
             w_.has_end_marker = true;
-            return;
+        } else {
+            if (w_.missing > 0) {
+                say(finding_kind::cut_off);
+            }
+            say(finding_kind::no_end_marker);
         }
-        w_.stream_bytes = static_cast<std::int64_t>(read);
-        if (goes_on) {
-            say(finding_kind::no_end_marker_in_read);
-            return;
-        }
-        if (w_.missing > 0) {
-            say(finding_kind::cut_off);
-        }
-        say(finding_kind::no_end_marker);
     }
 
     // The nibble at `n`, which may lie one past the read (the low nibble of

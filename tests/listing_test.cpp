@@ -9,6 +9,7 @@
 #include "listing/listing_reader.h"
 #include "listing/listing_writer.h"
 #include "listing/stream_walk.h"
+#include "listing/verdict.h"
 #include "tests/case_name.h"
 #include "tests/codec_run.h"
 
@@ -126,10 +127,10 @@ TEST_P(StreamWalk, AgreesWithTheDecoder)
 {
     const bytes stream = from_hex(GetParam().stream);
     const listing::stream_walk walk = listing::walk_stream(stream);
-    const codec::decode_status status = testing_support::split_and_decode(stream);
-    EXPECT_EQ(listing::verdict_of(walk) == refused, status != codec::decode_status::ok);
-    if (status == codec::decode_status::ok) {
-        EXPECT_EQ(walk.decoded, codec::out_len);
+    EXPECT_EQ(listing::decode_as_nibdec(stream).v, GetParam().verdict);
+    codec::nibble_buffers& buffers = testing_support::test_buffers();
+    if (testing_support::split_and_decode(buffers, stream) == codec::decode_status::ok) {
+        EXPECT_EQ(walk.decoded, buffers.out_len);
     }
 }
 
@@ -228,6 +229,7 @@ TEST_P(ReadLimit, EndsWhereNibdecEnds)
     const std::string tokens = described(walk);
     EXPECT_EQ(tokens.substr(tokens.rfind("literal 1")), c.last_tokens);
     EXPECT_EQ(listing::verdict_of(walk), c.verdict);
+    EXPECT_EQ(listing::decode_as_nibdec(c.stream).v, c.verdict);
     const listing::assembly a = listing::assemble(listing_of(c.stream));
     EXPECT_EQ(a.fault, "");
     EXPECT_TRUE(a.bytes == c.stream);

@@ -9,9 +9,11 @@
 #include <algorithm>
 
 #include "codec/nibble_buffer.h"
+#include "codec/read_limit.h"
 #include "listing/listing_reader.h"
 #include "listing/listing_writer.h"
 #include "listing/stream_walk.h"
+#include "listing/verdict.h"
 #include "tests/codec_run.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/largest_read.h"
@@ -30,16 +32,21 @@ void check_round_trip(const listing::stream_walk& walk, const bytes& stream, boo
     require(assembled.bytes == stream, "the listing reads back to the stream's bytes");
 }
 
-// The first refusal of the walk, as the decoder's status: the read limit's
-// refusal comes after the decoding, which it leaves ok.
+// The first refusal of the walk, as the decoder's status.
 codec::decode_status walk_status(const listing::stream_walk& walk)
 {
     for (const listing::finding& f : walk.findings) {
-        if (f.kind == listing::finding_kind::distance_out_of_range) {
+        switch (f.kind) {
+        case listing::finding_kind::distance_out_of_range:
             return codec::decode_status::distance_out_of_range;
-        }
-        if (f.kind == listing::finding_kind::output_overflow) {
+        case listing::finding_kind::output_overflow:
             return codec::decode_status::output_overflow;
+        case listing::finding_kind::no_end_marker_in_read:
+            return codec::decode_status::no_end_marker;
+        case listing::finding_kind::cut_off:
+        case listing::finding_kind::no_end_marker:
+        case listing::finding_kind::trailing_bytes:
+            break;
         }
     }
     return codec::decode_status::ok;
@@ -47,17 +54,20 @@ codec::decode_status walk_status(const listing::stream_walk& walk)
 
 void check_against_the_decoder(const listing::stream_walk& walk, const bytes& stream)
 {
-    const auto read = std::min(stream.size(), static_cast<std::size_t>(codec::READ_LIMIT));
-    const codec::decode_status status =
-        testing_support::split_and_decode(bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(read)));
-    require(walk_status(walk) == status, "the walk refuses what the decoder refuses, for the same fault");
-    if (status != codec::decode_status::ok) {
+    const listing::decoding nibdec = listing::decode_as_nibdec(stream);
+    require(listing::verdict_of(walk) == nibdec.v, "the walk's verdict is nibdec's");
+    require(walk_status(walk) == nibdec.status, "the walk refuses what the decoder refuses, for the same fault");
+    if (nibdec.status != codec::decode_status::ok) {
         return;
     }
-    require(walk.decoded == codec::out_len, "the walk's output position ends at the decoder's out_len");
+    const auto buffers = testing_support::fresh_buffers();
+    const codec::input_read read = codec::copy_into_in_buf(*buffers, stream.data(), stream.size());
+    require(codec::decode_read(*buffers, read) == codec::decode_status::ok, "the decoder decodes it again");
+    require(walk.decoded == buffers->out_len, "the walk's output position ends at the decoder's out_len");
     const std::int64_t end = walk.has_end_marker ? walk.tokens.back().start : walk.read_nibbles + walk.missing;
-    require(end == codec::stream_end || (end == walk.read_nibbles && codec::stream_end == walk.read_nibbles),
-            "the stream ends where the decoder's read position ends");
+    require(end == buffers->stream_end, "the stream ends where the decoder's read position ends");
+    require(walk.stream_bytes == codec::stream_bytes(buffers->stream_end, read),
+            "the stream occupies the bytes that the codec says");
 }
 
 void check_listing(const bytes& stream)

@@ -1,6 +1,7 @@
 #include "listing/listing_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -83,10 +84,10 @@ std::vector<std::uint8_t> hex_nibbles(std::string_view key, std::string_view hex
     return nibbles;
 }
 
-// The words of a line, blanks between them.
-std::vector<std::string_view> words_of(std::string_view line)
+// The words of a line, blanks between them, into `words`.
+void split_words(std::string_view line, std::vector<std::string_view>& words)
 {
-    std::vector<std::string_view> words;
+    words.clear();
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
@@ -100,7 +101,6 @@ std::vector<std::string_view> words_of(std::string_view line)
             words.push_back(line.substr(start, i - start));
         }
     }
-    return words;
 }
 
 // The key=value fields of a token line, each key at most once, from those
@@ -122,20 +122,18 @@ public:
                 }
                 fault(std::string(kind) + " has no field " + quoted(key) + " (its fields: " + known + ")");
             }
-            for (const auto& [k, v] : values_) {
-                if (k == key) {
-                    fault(std::string(key) + "= is given twice");
-                }
+            if (text(key)) {
+                fault(std::string(key) + "= is given twice");
             }
-            values_.emplace_back(key, word.substr(equals + 1));
+            values_[count_++] = {key, word.substr(equals + 1)};
         }
     }
 
     std::optional<std::string_view> text(std::string_view key) const
     {
-        for (const auto& [k, v] : values_) {
-            if (k == key) {
-                return v;
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (values_[i].first == key) {
+                return values_[i].second;
             }
         }
         return std::nullopt;
@@ -166,7 +164,9 @@ public:
     }
 
 private:
-    std::vector<std::pair<std::string_view, std::string_view>> values_;
+    // Each key at most once, so no more than the kind has.
+    std::array<std::pair<std::string_view, std::string_view>, 4> values_{};
+    std::size_t count_ = 0;
 };
 
 // The nibbles of one count code as given in a code= field: every nibble
@@ -222,7 +222,8 @@ public:
             text.remove_suffix(1);
         }
         text = text.substr(0, text.find(';'));
-        std::vector<std::string_view> words = words_of(text);
+        split_words(text, words_);
+        const std::vector<std::string_view>& words = words_;
         if (words.empty() || words[0].starts_with('#') || words[0] == "warning:" || words[0] == "refused:" ||
             words[0] == "summary:") {
             return;
@@ -266,6 +267,7 @@ public:
 private:
     enum class state { tokens, after_end, after_missing, data };
     state state_ = state::tokens;
+    std::vector<std::string_view> words_;  // of the line at hand
     std::vector<std::uint8_t> nibbles_;
     std::vector<std::uint8_t> bytes_;
     int pad_ = 0;

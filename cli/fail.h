@@ -1,5 +1,6 @@
-// How the programs end on failure: a message on standard output, then
-// exit status 1.
+// How the programs report: a message on standard output (on standard
+// error where standard output is the program's IN or OUT, see
+// cli/program.h), and on failure exit status 1.
 #pragma once
 
 namespace cli {
@@ -7,6 +8,9 @@ namespace cli {
 [[noreturn]] void fail(const char* message);
 
 // `message`, then the program's usage text.
-[[noreturn]] void fail_with_usage(const char* message, const char* usage);
+[[noreturn]] void fail_with_usage(const char* message);
+
+// A warning on standard error; the run goes on.
+void warn(const char* message);
 
 }  // namespace cli

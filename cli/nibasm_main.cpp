@@ -2,11 +2,13 @@
 // stream it describes to OUT (docs/listing.md).
 //
 // One run, in order: check the arguments; open IN; refuse an OUT that is IN
-// itself; read all of IN and assemble it in memory; only then open or
-// create OUT, empty it and write the stream in one block write; close IN,
-// then OUT. A listing with a fault leaves OUT as it was, and a write that
-// fails removes it (see cli/output_file.h). Every message goes to standard
-// output. The exit status is 0 for a written stream and 1 on every failure.
+// itself; read all of IN and assemble it in memory; only then open the
+// way to OUT and write the stream in one block write; close IN, then OUT.
+// A run that fails, before the write or in it, leaves OUT as it was (see
+// cli/output_file.h). Messages go to standard output, or to standard error
+// where standard output is IN or OUT (cli/messages.h). The exit status is
+// 0 for a written stream and 1 on every failure.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -14,31 +16,26 @@
 
 #include "cli/fail.h"
 #include "cli/output_file.h"
+#include "cli/program.h"
 #include "cli/same_file.h"
 #include "listing/listing_reader.h"
 
 namespace {
 
-constexpr const char* usage_text =
-    "Usage:\n"
-    "  nibasm in out\n"
-    "\n"
-    "  in   the listing to assemble, in nibdump's format\n"
-    "  out  the file to write the stream to (created, or replaced)\n";
-
-[[noreturn]] void print_usage()
-{
-    cli::fail(usage_text);
-}
+constexpr cli::program nibasm{"nibasm",
+                              " in out\n"
+                              "\n"
+                              "  in   the listing to assemble, in nibdump's format\n"
+                              "  out  the file to write the stream to (created, or replaced)\n"};
 
 std::FILE* open_input(const char* in_path, const char* out_path)
 {
     std::FILE* in_file = std::fopen(in_path, "rb");
     if (in_file == nullptr) {
-        cli::fail_with_usage("Can't open in\n\n", usage_text);
+        cli::fail_with_usage("Can't open in\n\n");
     }
     if (cli::is_same_file(in_file, out_path)) {
-        cli::fail_with_usage("Can't assemble a file onto itself: in and out are the same file\n\n", usage_text);
+        cli::fail_with_usage("Can't assemble a file onto itself: in and out are the same file\n\n");
     }
     return in_file;
 }
@@ -72,7 +69,7 @@ void write_output(std::FILE* in_file, const char* out_path, const std::vector<st
 {
     cli::output_file out_file{};
     if (!cli::open_output(out_path, out_file)) {
-        cli::fail_with_usage("Can't create/open out\n\n", usage_text);
+        cli::fail_with_usage("Can't create/open out\n\n");
     }
     cli::write_and_close(in_file, out_file, stream.data(), stream.size());
 }
@@ -81,9 +78,13 @@ void write_output(std::FILE* in_file, const char* out_path, const std::vector<st
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3) {
-        print_usage();
-    }
+#if defined(SIGXFSZ)
+    // A write past the file size limit then fails, as on a full disk, and
+    // is reported, instead of ending the process half way.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    cli::remove_new_output_on_signals();
+    cli::take_arguments(nibasm, argc, argv);
     std::FILE* in_file = open_input(argv[1], argv[2]);
     try {
         write_output(in_file, argv[2], assemble(read_listing(in_file)));

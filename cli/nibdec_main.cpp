@@ -2,19 +2,23 @@
 // bytes to OUT.
 //
 // One run, in order: check the arguments; open IN; refuse an OUT that is IN
-// itself; open OUT, or create it; map in the pages the run will write; read
-// at most READ_LIMIT bytes of IN, and one more, in one block read; split
-// them into nibbles, decode, pack; empty OUT and write the result in one
-// block write; close IN, then OUT. A run that fails leaves OUT as it found
-// it (see cli/output_file.h). Every message goes to standard output. The
+// itself; open the way to OUT (the new file that will replace it, or OUT
+// itself); map in the pages the run will write; read at most READ_LIMIT
+// bytes of IN, and one more, in one block read; split them into nibbles,
+// decode, pack; write the result in one block write; close IN, then OUT,
+// and put the new file in OUT's place. A run that fails leaves OUT as it
+// found it (see cli/output_file.h). Messages go to standard output, or to
+// standard error where standard output is IN or OUT (cli/messages.h). The
 // exit status is 0 for a decoded file and 1 on every failure.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "cli/fail.h"
 #include "cli/output_file.h"
 #include "cli/prefault.h"
+#include "cli/program.h"
 #include "cli/same_file.h"
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
@@ -27,28 +31,21 @@ cli::output_file out_file;
 // The run's data: one instance for the process, as big as the largest run.
 codec::nibble_buffers buffers;
 
-constexpr const char* usage_text =
-    "Usage:\n"
-    "  .exe in out\n"
-    "\n"
-    "  in   the compressed file to decode\n"
-    "  out  the file to write the decoded bytes to (created, or replaced)\n";
+constexpr cli::program nibdec{"nibdec",
+                              " in out\n"
+                              "\n"
+                              "  in   the compressed file to decode\n"
+                              "  out  the file to write the decoded bytes to (created, or replaced)\n"};
 
-[[noreturn]] void print_usage()
-{
-    cli::fail(usage_text);
-}
+// The limits that the messages below name.
+static_assert(codec::NIBBLE_CAPACITY / 2 == 65536, "\"decoded data exceeds 65536 bytes\"");
+static_assert(codec::READ_LIMIT == 131069, "\"no end marker in the first 131069 bytes\"");
 
 // Every failure after OUT is opened: OUT is left as it was found.
 [[noreturn]] void fail(const char* message)
 {
     cli::abandon_output(out_file);
     cli::fail(message);
-}
-
-[[noreturn]] void fail_with_usage(const char* message)
-{
-    cli::fail_with_usage(message, usage_text);
 }
 
 // Ends the run on a refused stream, with the fault named, and returns for a
@@ -72,15 +69,15 @@ void open_files(const char* in_path, const char* out_path)
 {
     in_file = std::fopen(in_path, "rb");
     if (in_file == nullptr) {
-        fail_with_usage("Can't open in\n\n");
+        cli::fail_with_usage("Can't open in\n\n");
     }
     // Writing OUT replaces its contents, so an OUT that is IN would lose
     // the input.
     if (cli::is_same_file(in_file, out_path)) {
-        fail_with_usage("Can't decode a file onto itself: in and out are the same file\n\n");
+        cli::fail_with_usage("Can't decode a file onto itself: in and out are the same file\n\n");
     }
     if (!cli::open_output(out_path, out_file)) {
-        fail_with_usage("Can't create/open out\n\n");
+        cli::fail_with_usage("Can't create/open out\n\n");
     }
     // One block read needs no stdio buffer, which would cost an allocation
     // and a fresh page.
@@ -118,6 +115,11 @@ void prefault_buffers()
 std::int32_t decode_input(const codec::input_read& read)
 {
     refuse_unless_decoded(codec::decode_read(buffers, read));
+    // The nibbles that the input lacked were decoded as 0, as the format
+    // has it; a stream meant to end so is rare, a file cut short is not.
+    if (buffers.stream_end > buffers.in_len) {
+        cli::warn("Warning: in ends inside a token; its missing nibbles were decoded as 0 (is the file cut short?)\n");
+    }
     return codec::pack_nibbles(buffers);
 }
 
@@ -130,9 +132,13 @@ void write_output(std::int32_t m)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3) {
-        print_usage();
-    }
+#if defined(SIGXFSZ)
+    // A write past the file size limit then fails, as on a full disk, and
+    // is reported, instead of ending the process half way.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    cli::remove_new_output_on_signals();
+    cli::take_arguments(nibdec, argc, argv);
     open_files(argv[1], argv[2]);
     prefault_buffers();
     write_output(decode_input(read_input()));

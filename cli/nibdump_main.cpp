@@ -5,11 +5,10 @@
 // One run, in order: read the arguments; open IN and read all of it; walk
 // the stream from byte N on; print its listing, or with --check nothing.
 // Every message goes to standard output, but for a listing that cannot be
-// written there. The exit status is 0 for a listing printed, 1 on every
-// failure; with --check it is the verdict: 0 for a stream that ends with an
-// end marker within IN and that nibdec decodes, 1 for one that nibdec
-// refuses, 2 for one that it decodes but that has no end marker or runs
-// past the end of IN.
+// written there, and where standard output is IN itself (cli/messages.h). The exit status is 0 for a listing printed, 1
+// on every failure; with --check it is the verdict: 0 for a stream that ends with an end marker within IN and that
+// nibdec decodes, 1 for one that nibdec refuses, 2 for one that it decodes but that has no end marker or runs past the
+// end of IN.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -19,27 +18,25 @@
 #include <vector>
 
 #include "cli/fail.h"
+#include "cli/messages.h"
+#include "cli/program.h"
 #include "listing/listing_writer.h"
 #include "listing/stream_walk.h"
 #include "listing/verdict.h"
 
 namespace {
 
-constexpr const char* usage_text =
-    "Usage:\n"
-    "  nibdump [--code] [--summary | --check] [--offset N] in\n"
-    "\n"
-    "  in          the compressed file to list, a line for each token\n"
-    "  --code      show each token's code nibbles\n"
-    "  --summary   print only the findings and the summary\n"
-    "  --check     print nothing; exit 0 for a whole stream that nibdec decodes,\n"
-    "              1 for one it refuses, 2 for one cut short or without an end marker\n"
-    "  --offset N  list the stream that starts at byte N of in\n";
+constexpr cli::program nibdump{"nibdump",
+                               " [--code] [--summary | --check] [--offset N] in\n"
+                               "\n"
+                               "  in          the compressed file to list, a line for each token\n"
+                               "  --code      show each token's code nibbles\n"
+                               "  --summary   print only the findings and the summary\n"
+                               "  --check     print nothing; exit 0 for a whole stream that nibdec decodes,\n"
+                               "              1 for one it refuses, 2 for one cut short or without an end marker\n"
+                               "  --offset N  list the stream that starts at byte N of in\n"};
 
-[[noreturn]] void print_usage()
-{
-    cli::fail(usage_text);
-}
+using cli::print_usage;
 
 struct arguments {
     const char* in_path = nullptr;
@@ -88,7 +85,7 @@ std::vector<std::uint8_t> read_input(const char* in_path)
 {
     std::FILE* in_file = std::fopen(in_path, "rb");
     if (in_file == nullptr) {
-        cli::fail_with_usage("Can't open in\n\n", usage_text);
+        cli::fail_with_usage("Can't open in\n\n");
     }
     std::vector<std::uint8_t> input;
     std::uint8_t block[1 << 16];
@@ -132,7 +129,9 @@ int exit_status(listing::verdict v)
 
 int main(int argc, char* argv[])
 {
+    cli::answer_help_and_version(nibdump, argc, argv);
     const arguments args = read_arguments(argc, argv);
+    cli::keep_messages_out_of(args.in_path, nullptr);
     const std::vector<std::uint8_t> input = read_input(args.in_path);
     if (static_cast<std::uint64_t>(args.options.offset) > input.size()) {
         cli::fail("Offset past the end of in\n");

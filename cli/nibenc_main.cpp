@@ -3,11 +3,14 @@
 //
 // One run, in order: check the arguments; open IN; refuse an OUT that is IN
 // itself; read all of IN; compress it in memory; decode the stream as
-// nibdec does and compare it with IN; only then open or create OUT, empty
-// it and write the stream in one block write; close IN, then OUT. A run
-// that fails before the write leaves OUT as it was, and one whose write
-// fails removes it (see cli/output_file.h). Every message goes to standard
-// output. The exit status is 0 for a written stream and 1 on every failure.
+// nibdec does and compare it with IN; only then open the way to OUT and
+// write the stream in one block write; close IN, then OUT. A run that
+// fails, before the write or in it, leaves OUT as it was (see
+// cli/output_file.h). Messages go to
+// standard output, or to standard error where standard output is IN or
+// OUT (cli/messages.h). The exit status is 0 for a written stream and 1 on
+// every failure.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,7 @@
 
 #include "cli/fail.h"
 #include "cli/output_file.h"
+#include "cli/program.h"
 #include "cli/round_trip.h"
 #include "cli/same_file.h"
 #include "encoder/encoder.h"
@@ -24,26 +28,23 @@ namespace {
 
 using cli::fail;
 
-constexpr const char* usage_text =
-    "Usage:\n"
-    "  nibenc in out\n"
-    "\n"
-    "  in   the file to compress, at most 65536 bytes\n"
-    "  out  the file to write the compressed stream to (created, or replaced)\n";
+constexpr cli::program nibenc{"nibenc",
+                              " in out\n"
+                              "\n"
+                              "  in   the file to compress, at most 65536 bytes\n"
+                              "  out  the file to write the compressed stream to (created, or replaced)\n"};
 
-[[noreturn]] void print_usage()
-{
-    fail(usage_text);
-}
+// The limit that the usage text and a message name.
+static_assert(encoder::ENCODE_LIMIT == 65536, "\"at most 65536 bytes\"");
 
 std::FILE* open_input(const char* in_path, const char* out_path)
 {
     std::FILE* in_file = std::fopen(in_path, "rb");
     if (in_file == nullptr) {
-        cli::fail_with_usage("Can't open in\n\n", usage_text);
+        cli::fail_with_usage("Can't open in\n\n");
     }
     if (cli::is_same_file(in_file, out_path)) {
-        cli::fail_with_usage("Can't compress a file onto itself: in and out are the same file\n\n", usage_text);
+        cli::fail_with_usage("Can't compress a file onto itself: in and out are the same file\n\n");
     }
     return in_file;
 }
@@ -77,7 +78,7 @@ void write_output(std::FILE* in_file, const char* out_path, const std::vector<st
 {
     cli::output_file out_file{};
     if (!cli::open_output(out_path, out_file)) {
-        cli::fail_with_usage("Can't create/open out\n\n", usage_text);
+        cli::fail_with_usage("Can't create/open out\n\n");
     }
     cli::write_and_close(in_file, out_file, stream.data(), stream.size());
 }
@@ -86,9 +87,13 @@ void write_output(std::FILE* in_file, const char* out_path, const std::vector<st
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3) {
-        print_usage();
-    }
+#if defined(SIGXFSZ)
+    // A write past the file size limit then fails, as on a full disk, and
+    // is reported, instead of ending the process half way.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    cli::remove_new_output_on_signals();
+    cli::take_arguments(nibenc, argc, argv);
     std::FILE* in_file = open_input(argv[1], argv[2]);
     try {
         write_output(in_file, argv[2], compress(read_input(in_file)));

@@ -1,8 +1,23 @@
-// The output file of both programs. It is opened before the run knows
-// whether it will succeed, and a run that fails leaves it as it found it:
-// an existing file keeps its contents until the result is in hand and is
-// emptied only just before the one block write, and a file that the run
-// created is removed again.
+// The output file of the programs. It is opened before the run knows
+// whether it will succeed, and a run that fails, however it fails, leaves
+// it as it found it: an existing OUT keeps its contents, and a missing one
+// stays missing.
+//
+// A regular OUT, or the regular file that a symbolic link OUT leads to, is
+// replaced: the run writes a new file in the same directory and renames it
+// over OUT only once every byte is written and the new file closed without
+// error. The new file takes the permission bits (and, where the system
+// lets it, the owner) of the file it replaces.
+//
+// Where a rename cannot serve, the file is written in place: when it has
+// more than one hard link, which a rename would split; when its directory
+// takes no new file; or when the owner of the file it replaces cannot be
+// kept. Before a byte of it changes, the room for the new contents is
+// reserved, so that a full disk or a file size limit is found while OUT is
+// still whole.
+//
+// An OUT that is not a regular file (a device, a FIFO, /dev/stdout) is
+// written as it is, and never emptied nor removed.
 #pragma once
 
 #include <cstddef>
@@ -11,31 +26,38 @@
 
 namespace cli {
 
-struct output_file {
-    const char* path;
-    int descriptor;
-    bool created;    // the run created the file: it did not exist before
-    bool regular;    // a regular file, not a device or a pipe: emptied before the write
-    bool removable;  // a regular file that the path names itself, not through a link
+enum class output_kind : std::uint8_t {
+    replaced,  // a new file, renamed over the target once written
+    in_place,  // the target itself, written over after the room is reserved
+    direct,    // not a regular file: written as it is
 };
 
-// Opens `path` for writing, and creates it if it is missing, without
-// emptying it. False when it can be neither opened nor created. Where the
-// system has a file size limit, a write past it then fails like a full
-// disk (SIGXFSZ is ignored) rather than ending the process at once.
+struct output_file {
+    int descriptor;  // the new file, or OUT (the file its links lead to)
+    output_kind kind;
+    std::int64_t old_size;  // in place: the target's size before the run
+};
+
+// Opens the way to OUT without changing it: creates the new file that
+// will replace it, or opens OUT itself. False when OUT can be neither
+// replaced nor opened for writing, which is the "Can't create/open out"
+// of the programs.
 bool open_output(const char* path, output_file& out);
 
-// For a run that fails before its write: closes OUT, and removes it if the
-// run created it and it is removable. An OUT that existed keeps its
-// contents.
+// For a run that fails before its write: closes the file and removes the
+// new file, so that OUT is left as it was.
 void abandon_output(output_file& out);
 
-// Empties a regular OUT, writes `size` bytes to it in one block write and
-// closes `in_file`, then OUT. A failed write or close, which is where a
-// full disk shows, removes a removable OUT, so that no partial file is left
-// to be taken for a whole one, prints "Can't write out" and ends the
-// program with status 1. An OUT that is not a regular file (a device, a
-// pipe) is only written: never emptied nor removed.
+// Writes `size` bytes in one block write and closes `in_file`, then the
+// output; a replaced OUT is then renamed into place. A failed write, close
+// or rename, which is where a full disk shows, leaves OUT as it was found
+// (a device or a pipe as far as the write went), removes the new file,
+// prints "Can't write out" and ends the program with status 1.
 void write_and_close(std::FILE* in_file, output_file& out, const std::uint8_t* data, std::size_t size);
+
+// SIGINT, SIGTERM and SIGHUP (where the system has them) remove the new
+// file before the process ends with the signal's status. A signal that
+// the program's parent has ignored stays ignored.
+void remove_new_output_on_signals();
 
 }  // namespace cli

@@ -5,11 +5,12 @@
 
 namespace cli {
 
-// True when `out_path` names the same file as the open `in_file`, by the
-// file's identity rather than by the spelling of the path: links, `./x`
-// against `x` and other aliases all count. A path that names no file yet
-// is never the same file.
-bool is_same_file(std::FILE* in_file, const char* out_path);
+// True when `path` names the same file as the open `file`, by the file's
+// identity rather than by the spelling of the path: links, `./x` against
+// `x` and other aliases all count, and so do devices and pipes
+// (`/dev/stdout` is standard output). A path that names no file yet is
+// never the same file.
+bool is_same_file(std::FILE* file, const char* path);
 
 // True when `path` names the file open as `descriptor` itself, not through
 // a symbolic link (such as /dev/stdout), so that removing `path` removes

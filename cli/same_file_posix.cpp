@@ -12,11 +12,11 @@ bool same_identity(const struct stat& a, const struct stat& b)
 
 }  // namespace
 
-bool is_same_file(std::FILE* in_file, const char* out_path)
+bool is_same_file(std::FILE* file, const char* path)
 {
-    struct stat in_stat {};
-    struct stat out_stat {};
-    return fstat(fileno(in_file), &in_stat) == 0 && stat(out_path, &out_stat) == 0 && same_identity(in_stat, out_stat);
+    struct stat file_stat {};
+    struct stat path_stat {};
+    return fstat(fileno(file), &file_stat) == 0 && stat(path, &path_stat) == 0 && same_identity(file_stat, path_stat);
 }
 
 bool names_open_file_itself(const char* path, int descriptor)

@@ -37,9 +37,9 @@ bool names_open_file(const char* path, int descriptor, DWORD flags)
 
 }  // namespace
 
-bool is_same_file(std::FILE* in_file, const char* out_path)
+bool is_same_file(std::FILE* file, const char* path)
 {
-    return names_open_file(out_path, _fileno(in_file), 0);
+    return names_open_file(path, _fileno(file), 0);
 }
 
 bool names_open_file_itself(const char* path, int descriptor)

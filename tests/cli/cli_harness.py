@@ -17,10 +17,12 @@ import argparse
 import dataclasses
 import os
 import resource
+import signal
 import stat
 import subprocess
 import tempfile
 import threading
+import time
 
 SKIPPED = 77
 
@@ -51,8 +53,9 @@ class Registry:
 
 
 class Context:
-    def __init__(self, program, emulator, platform, directory, others, instrumented):
+    def __init__(self, program, emulator, platform, directory, others, instrumented, version):
         self.program = program
+        self.version = version
         self.emulator = emulator
         self.platform = platform
         self.directory = directory
@@ -75,32 +78,64 @@ class Context:
     def exists(self, name):
         return os.path.lexists(self.path(name))
 
-    def run_program(self, program, *args, limits=None, timeout=120):
-        """Runs `program` with `args`; `limits` maps resource limits
-        (resource.RLIMIT_...) to the value the process gets."""
-        def set_limits():
+    def run_program(self, program, *args, limits=None, timeout=120, output_to=subprocess.PIPE, user=None):
+        """Runs `program` with `args` and returns its exit status (minus the
+        signal that ended it), standard output and standard error. `limits`
+        maps resource limits (resource.RLIMIT_...) to the value the process
+        gets; `output_to` is an open file for standard output instead of a pipe;
+        `user` is a (uid, gid) to run as."""
+        def prepare():
             for limit, value in (limits or {}).items():
                 resource.setrlimit(limit, (value, value))
+            if user:
+                os.setgid(user[1])
+                os.setuid(user[0])
         try:
             result = subprocess.run(self.emulator + [program, *args], cwd=self.directory,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.DEVNULL, timeout=timeout, check=False,
-                                    preexec_fn=set_limits if limits else None)
+                                    stdin=subprocess.DEVNULL, stdout=output_to, stderr=subprocess.PIPE,
+                                    timeout=timeout, check=False,
+                                    preexec_fn=prepare if limits or user else None)
         except subprocess.TimeoutExpired as timeout_expired:
             raise Failure(f"{program} {' '.join(args)} did not end within {timeout} s") from timeout_expired
-        return result.returncode, result.stdout
+        return result.returncode, result.stdout or b"", result.stderr
 
     def run(self, *args, **options):
         return self.run_program(self.program, *args, **options)
 
-    def expect(self, args, status, stdout, **options):
-        """Runs the program and requires `status` and `stdout`: a text, whose
-        line breaks are the platform's, or bytes, exactly."""
-        actual_status, actual_stdout = self.run(*args, **options)
-        if isinstance(stdout, str):
-            stdout = (stdout.replace("\n", "\r\n") if self.platform == "windows" else stdout).encode()
+    def text(self, text):
+        """`text` as the program prints it: bytes as they are, a str with
+        the platform's line breaks."""
+        if isinstance(text, bytes):
+            return text
+        return (text.replace("\n", "\r\n") if self.platform == "windows" else text).encode()
+
+    def expect(self, args, status, stdout, stderr="", **options):
+        """Runs the program and requires `status`, `stdout` and `stderr`,
+        each a text, whose line breaks are the platform's, or bytes, exactly."""
+        actual_status, actual_stdout, actual_stderr = self.run(*args, **options)
+        stdout, stderr = self.text(stdout), self.text(stderr)
         check(actual_stdout == stdout, f"stdout {actual_stdout[:64]!r}, expected {stdout[:64]!r}")
+        check(actual_stderr == stderr, f"stderr {actual_stderr[:64]!r}, expected {stderr[:64]!r}")
         check(actual_status == status, f"exit status {actual_status}, expected {status}")
+
+    def listing(self):
+        return sorted(os.listdir(self.directory))
+
+    def wait_for_output(self, pid, timeout=20):
+        """Waits until the process `pid` has a file of the directory open
+        for OUT: the new file that is to replace OUT, or OUT itself."""
+        deadline = time.monotonic() + timeout
+        descriptors = f"/proc/{pid}/fd"
+        while time.monotonic() < deadline:
+            for descriptor in os.listdir(descriptors):
+                try:
+                    name = os.readlink(os.path.join(descriptors, descriptor))
+                except FileNotFoundError:
+                    continue
+                if os.path.dirname(name) == os.path.realpath(self.directory) and not name.endswith(".fifo"):
+                    return
+            time.sleep(0.01)
+        raise Failure(f"the program did not open OUT within {timeout} s")
 
     def feed_fifo(self, name, data, hold):
         """Makes the FIFO `name` and writes `data` into it from a thread, as
@@ -135,13 +170,17 @@ class Context:
 
 @dataclasses.dataclass(frozen=True)
 class Program:
-    """One program's side of the shared cases: its messages, an input it
-    accepts, one whose output is over 8 KiB, and the names its files go by
-    in a case."""
-    usage: str
+    """One program's side of the shared cases: its name, its usage text
+    after the name, its messages, an input it accepts, one whose output is
+    over 8 KiB, one it refuses with `refusal`, and the names its files go
+    by in a case."""
+    name: str
+    usage_after_name: str
     same_file: str
     accepted_input: bytes
     large_input: bytes
+    refused_input: bytes
+    refusal: str
     in_name: str
     out_name: str
     cant_open_in: str = "Can't open in\n\n"
@@ -149,33 +188,107 @@ class Program:
     cant_read_in: str = "Can't read in\n"
     cant_write_out: str = "Can't write out\n"
 
+    def usage(self, t):
+        """The usage text, which names the program as the platform does."""
+        suffix = ".exe" if t.platform == "windows" else ""
+        return f"Usage:\n  {self.name}{suffix}{self.usage_after_name}"
+
 
 OLD = b"old contents, longer than what the runs write, to be kept or replaced"
+# The permission bits that an existing OUT keeps when it is replaced.
+OLD_MODE = 0o640
 
 
-def fails_leaving_output(t, args, stdout, **options):
+class OutShape:
+    """How OUT lies in its directory before a run: a regular file, a
+    symbolic link to one, or a file with a second hard link. make() lays it
+    out holding some data, with its other names in OUT's directory;
+    check() requires that it still lies so and holds the data given, with
+    its permission bits."""
+
+    def __init__(self, name, platforms=("posix", "windows")):
+        self.name = name
+        self.platforms = platforms
+
+    @staticmethod
+    def beside(out, name):
+        return os.path.join(os.path.dirname(out), name)
+
+    def make(self, t, out, data):
+        held = self.beside(out, "target.file") if self.name == "symbolic link" else out
+        t.write(held, data)
+        os.chmod(t.path(held), OLD_MODE)
+        if self.name == "symbolic link":
+            os.symlink("target.file", t.path(out))
+        if self.name == "hard link":
+            os.link(t.path(out), t.path(self.beside(out, "second.link")))
+
+    def check(self, t, out, data, what):
+        check(t.read(out) == data, f"{what}: OUT ({self.name}) holds {t.read(out)[:32]!r}..., not {data[:32]!r}...")
+        check(stat.S_IMODE(os.stat(t.path(out)).st_mode) == OLD_MODE or t.platform == "windows",
+              f"{what}: OUT ({self.name}) lost its permission bits")
+        if self.name == "symbolic link":
+            check(os.path.islink(t.path(out)) and os.readlink(t.path(out)) == "target.file",
+                  f"{what}: OUT is no longer the symbolic link")
+        if self.name == "hard link":
+            check(os.path.samefile(t.path(out), t.path(self.beside(out, "second.link"))),
+                  f"{what}: OUT and its second hard link are no longer one file")
+
+    def remove(self, t, out):
+        for name in [out, self.beside(out, "target.file"), self.beside(out, "second.link")]:
+            if t.exists(name):
+                os.remove(t.path(name))
+
+
+OUT_SHAPES = [OutShape("regular file"), OutShape("symbolic link", ("posix",)), OutShape("hard link")]
+
+
+def shapes_for(t):
+    return [shape for shape in OUT_SHAPES if t.platform in shape.platforms]
+
+
+def fails_leaving_output(t, args, stdout, stderr="", **options):
     """Runs the program with `args` (the last of them OUT), which must fail
-    printing `stdout` and leave OUT as it was: first with OUT holding other
-    data, which must stay, then with OUT missing, which must stay missing."""
+    printing `stdout` and `stderr` and leave OUT as it was, and nothing
+    else behind: first with OUT holding other data, as each shape of OUT,
+    which must keep it, then with OUT missing, named itself or by a
+    symbolic link, which must stay missing."""
     out = args[-1]
-    t.write(out, OLD)
-    t.expect(args, 1, stdout, **options)
-    check(t.read(out) == OLD, "a failed run changed the output")
+    for shape in shapes_for(t):
+        shape.make(t, out, OLD)
+        before = t.listing()
+        t.expect(args, 1, stdout, stderr, **options)
+        shape.check(t, out, OLD, "a failed run")
+        check(t.listing() == before, f"a failed run with OUT a {shape.name} left {t.listing()}, not {before}")
+        shape.remove(t, out)
+    missing = [out] + (["link.to.missing"] if t.platform == "posix" else [])
+    for name in missing:
+        if name != out:
+            os.symlink("missing.file", t.path(name))
+        before = t.listing()
+        t.expect(args[:-1] + [name], 1, stdout, stderr, **options)
+        check(t.listing() == before, f"a failed run with OUT {name} missing left {t.listing()}, not {before}")
+        if name != out:
+            os.remove(t.path(name))
+
+
+def succeeds_replacing_output(t, args, output, **options):
+    """Runs the program with `args` (the last of them OUT), which must
+    succeed silently and leave `output` in OUT, whatever its shape, and
+    nothing else behind."""
+    out = args[-1]
+    for shape in shapes_for(t):
+        shape.make(t, out, OLD)
+        before = t.listing()
+        t.expect(args, 0, "", **options)
+        shape.check(t, out, output, "a run")
+        check(t.listing() == before, f"a run with OUT a {shape.name} left {t.listing()}, not {before}")
+        shape.remove(t, out)
+    before = t.listing()
+    t.expect(args, 0, "", **options)
+    check(t.read(out) == output, "a new OUT does not hold the output")
+    check(t.listing() == sorted(before + [out]), f"a run with a new OUT left {t.listing()}")
     os.remove(t.path(out))
-    t.expect(args, 1, stdout, **options)
-    check(not t.exists(out), "a failed run left an output behind")
-
-
-def fails_removing_output(t, args, stdout, **options):
-    """Runs the program with `args` (the last of them OUT), which must fail
-    part way through the write, printing `stdout`, and remove OUT, whether
-    it existed before or not."""
-    out = args[-1]
-    t.write(out, OLD)
-    t.expect(args, 1, stdout, **options)
-    check(not t.exists(out), "a failed write left a partial output where one existed")
-    t.expect(args, 1, stdout, **options)
-    check(not t.exists(out), "a failed write left a partial output")
 
 
 def register_shared_cases(registry, program):
@@ -185,21 +298,30 @@ def register_shared_cases(registry, program):
     p = program
 
     @case()
-    def usage_for_any_other_argument_count_touches_no_file(t):
+    def usage_for_any_other_argument_list_touches_no_file(t):
         t.write(p.in_name, p.accepted_input)
-        for args in [[], [p.in_name], [p.in_name, p.out_name, "extra"]]:
-            t.expect(args, 1, p.usage)
+        for args in [[], [p.in_name], [p.in_name, p.out_name, "extra"], ["--bogus"],
+                     ["--help", p.in_name, p.out_name], ["-V", p.in_name, p.out_name]]:
+            t.expect(args, 1, p.usage(t))
             check(not t.exists(p.out_name), f"the usage path with {args} created the output")
 
     @case()
+    def help_and_version(t):
+        for option in ["--help", "-h"]:
+            t.expect([option], 0, p.usage(t))
+        for option in ["--version", "-V"]:
+            t.expect([option], 0, f"{p.name} {t.version}\n")
+        check(t.listing() == [], f"--help and --version left {t.listing()}")
+
+    @case()
     def missing_input_creates_no_output(t):
-        t.expect(["missing.in", p.out_name], 1, p.cant_open_in + p.usage)
+        t.expect(["missing.in", p.out_name], 1, p.cant_open_in + p.usage(t))
         check(not t.exists(p.out_name), "a missing input still created the output")
 
     @case()
     def output_in_a_missing_directory(t):
         t.write(p.in_name, p.accepted_input)
-        t.expect([p.in_name, os.path.join("no-such-directory", p.out_name)], 1, p.cant_create_out + p.usage)
+        t.expect([p.in_name, os.path.join("no-such-directory", p.out_name)], 1, p.cant_create_out + p.usage(t))
 
     @case("posix")
     def directory_as_input_cannot_be_read(t):
@@ -209,7 +331,60 @@ def register_shared_cases(registry, program):
     @case("windows")
     def directory_as_input_cannot_be_opened(t):
         os.mkdir(t.path("folder"))
-        fails_leaving_output(t, ["folder", p.out_name], p.cant_open_in + p.usage)
+        fails_leaving_output(t, ["folder", p.out_name], p.cant_open_in + p.usage(t))
+
+    @case()
+    def output_is_replaced(t):
+        """Each shape of OUT gets the output: a regular file and a file
+        with a second hard link, and the file a symbolic link leads to, or
+        the one it names where that is missing; each keeps its permission
+        bits, the link its target, the hard links their one file."""
+        t.write(p.in_name, p.accepted_input)
+        t.expect([p.in_name, "plain.out"], 0, "")
+        output = t.read("plain.out")
+        os.remove(t.path("plain.out"))
+        succeeds_replacing_output(t, [p.in_name, p.out_name], output)
+        if t.platform == "posix":
+            os.symlink("missing.file", t.path("link.to.missing"))
+            t.expect([p.in_name, "link.to.missing"], 0, "")
+            check(os.path.islink(t.path("link.to.missing")) and t.read("missing.file") == output,
+                  "a symbolic link to a missing file did not lead to the output")
+
+    @case("posix")
+    def output_in_a_directory_that_takes_no_new_file(t):
+        """Where OUT may be written but its directory may not take a new
+        file, OUT is written in place, whatever its shape; a write that
+        cannot fit under the file size limit is found before OUT changes.
+        Run as a user other than root, for whom the directory is closed."""
+        t.write(p.in_name, p.accepted_input)
+        t.write("large.in", p.large_input)
+        t.expect([p.in_name, "plain.out"], 0, "")
+        output = t.read("plain.out")
+        os.remove(t.path("plain.out"))
+        user = None
+        if os.geteuid() == 0:
+            user = (65534, 65534)
+            os.chmod(t.directory, 0o755)
+        fixed = t.path("fixed")
+        os.mkdir(fixed)
+        out = os.path.join("fixed", p.out_name)
+        runs = [(p.in_name, 0, "", output, {}),
+                ("large.in", 1, p.cant_write_out, OLD, {"limits": {resource.RLIMIT_FSIZE: 8192}})]
+        for shape in shapes_for(t):
+            for source, status, stdout, data, options in runs:
+                shape.make(t, out, OLD)
+                before = sorted(os.listdir(fixed))
+                if user:
+                    for name in before:
+                        os.lchown(os.path.join(fixed, name), *user)
+                os.chmod(fixed, 0o555)
+                try:
+                    t.expect([source, out], status, stdout, user=user, **options)
+                finally:
+                    os.chmod(fixed, 0o755)
+                shape.check(t, out, data, f"from {source} into a closed directory")
+                check(sorted(os.listdir(fixed)) == before, f"the run left {sorted(os.listdir(fixed))}")
+                shape.remove(t, out)
 
     @case("posix")
     def full_device_as_output_is_written_and_kept(t):
@@ -222,32 +397,17 @@ def register_shared_cases(registry, program):
             check(stat.S_ISCHR(os.stat(out).st_mode), f"{out} is no longer the device")
         check(os.path.islink(t.path("full-link")), "the link to /dev/full is gone")
 
-    @case("posix")
-    def output_through_a_symbolic_link(t):
-        # The file that the link names is replaced, or created where it is
-        # missing, as a plain OUT would be; the link stays.
-        t.write(p.in_name, p.accepted_input)
-        t.expect([p.in_name, "plain.out"], 0, "")
-        t.write("target.out", OLD)
-        os.symlink("target.out", t.path("link.out"))
-        os.symlink("missing.out", t.path("dangling.out"))
-        for link, target in [("link.out", "target.out"), ("dangling.out", "missing.out")]:
-            t.expect([p.in_name, link], 0, "")
-            check(os.path.islink(t.path(link)), f"{link} is no longer a link")
-            check(t.read(target) == t.read("plain.out"), f"{target}, through {link}, does not hold the output")
-
     @case()
     def null_device_as_output(t):
         t.write(p.in_name, p.accepted_input)
         t.expect([p.in_name, os.devnull], 0, "")
 
     @case("posix")
-    def failed_write_removes_a_regular_output(t):
-        # Over the file size limit the write fails part way: no part of the
-        # output may stay to be taken for a whole one.
+    def failed_write_leaves_output(t):
+        # Over the file size limit the write fails part way: OUT must be
+        # left whole, as the run found it.
         t.write(p.in_name, p.large_input)
-        fails_removing_output(t, [p.in_name, p.out_name], p.cant_write_out,
-                              limits={resource.RLIMIT_FSIZE: 8192})
+        fails_leaving_output(t, [p.in_name, p.out_name], p.cant_write_out, limits={resource.RLIMIT_FSIZE: 8192})
 
     @case()
     def same_file_by_identity_is_refused(t):
@@ -259,8 +419,42 @@ def register_shared_cases(registry, program):
         os.link(t.path("x.in"), t.path("hard.in"))
         os.symlink("x.in", t.path("soft.in"))
         for out in ["x.in", os.path.join(".", "x.in"), os.path.join("sub", "..", "x.in"), "hard.in", "soft.in"]:
-            t.expect(["x.in", out], 1, p.same_file + p.usage)
+            t.expect(["x.in", out], 1, p.same_file + p.usage(t))
             check(t.read("x.in") == p.accepted_input, f"out = {out} changed the input")
+
+    @case("posix")
+    def messages_stay_out_of_the_data(t):
+        """Where standard output is IN or OUT itself, the same file, device
+        or pipe, messages go to standard error; elsewhere to standard
+        output, with nothing on standard error."""
+        t.write(p.in_name, p.refused_input)
+        t.write("same.in", p.accepted_input)
+        t.expect([p.in_name, p.out_name], 1, p.refusal)
+        # OUT is standard output, a pipe: a refusal prints nothing there.
+        t.expect([p.in_name, "/dev/stdout"], 1, b"", p.refusal)
+        # Standard output is IN, appended to, and OUT: refused as IN and
+        # OUT are one file, with IN unchanged by the message.
+        with open(t.path("same.in"), "ab") as same:
+            t.expect(["same.in", "/dev/stdout"], 1, b"", p.same_file + p.usage(t), output_to=same)
+        check(t.read("same.in") == p.accepted_input, "a message went into IN")
+        # Standard output is IN alone.
+        with open(t.path(p.in_name), "ab") as same:
+            t.expect([p.in_name, p.out_name], 1, b"", p.refusal, output_to=same)
+        check(t.read(p.in_name) == p.refused_input, "a message went into IN")
+        # Standard output is OUT, a regular file, which the run replaces.
+        t.write("stdout.out", OLD)
+        with open(t.path("stdout.out"), "ab") as same:
+            t.expect([p.in_name, "stdout.out"], 1, b"", p.refusal, output_to=same)
+        check(t.read("stdout.out") == OLD, "a message went into OUT")
+
+    @case("posix")
+    def pipe_whose_reader_left_ends_the_run_by_sigpipe(t):
+        t.write(p.in_name, p.accepted_input)
+        reader, writer = os.pipe()
+        os.close(reader)
+        with os.fdopen(writer, "wb") as pipe:
+            status, _, stderr = t.run(p.in_name, "/dev/stdout", output_to=pipe)
+        check(status == -signal.SIGPIPE, f"exit status {status}, stderr {stderr!r}: not ended by SIGPIPE")
 
 
 def main(description, registry, context_type=Context):
@@ -273,6 +467,7 @@ def main(description, registry, context_type=Context):
                         help="another program a case uses, by name")
     parser.add_argument("--instrumented", action="store_true",
                         help="the programs are built with a sanitizer")
+    parser.add_argument("--version", default="", help="the version the programs must print")
     parser.add_argument("case", nargs="?")
     args = parser.parse_args()
 
@@ -290,7 +485,7 @@ def main(description, registry, context_type=Context):
     with tempfile.TemporaryDirectory(prefix="cli-test-") as directory:
         try:
             context = context_type(os.path.abspath(args.program), emulator, args.platform, directory, others,
-                                   args.instrumented)
+                                   args.instrumented, args.version)
             cases[args.case][0](context)
         except Failure as failure:
             print(f"FAIL {args.case}: {failure}")

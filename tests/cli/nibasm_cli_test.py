@@ -9,9 +9,8 @@ import sys
 
 from cli_harness import Program, Registry, check, fails_leaving_output, main, register_shared_cases
 
-USAGE = (
-    "Usage:\n"
-    "  nibasm in out\n"
+USAGE_AFTER_NAME = (
+    " in out\n"
     "\n"
     "  in   the listing to assemble, in nibdump's format\n"
     "  out  the file to write the stream to (created, or replaced)\n"
@@ -22,7 +21,10 @@ SAME_FILE = "Can't assemble a file onto itself: in and out are the same file\n\n
 LISTING = b"literal count=2 nibbles=AB\nmatch length=4 distance=2\nend\n"
 LARGE_LISTING = b"end pad=0\n" + b"data " + b"AB" * 9000 + b"\n"
 
-NIBASM = Program(usage=USAGE, same_file=SAME_FILE, accepted_input=LISTING, large_input=LARGE_LISTING,
+BAD_KIND = "Bad listing: line 2: unknown token kind 'matc': a line holds literal, match, end or data\n"
+
+NIBASM = Program(name="nibasm", usage_after_name=USAGE_AFTER_NAME, same_file=SAME_FILE, accepted_input=LISTING,
+                 large_input=LARGE_LISTING, refused_input=LISTING.replace(b"match", b"matc"), refusal=BAD_KIND,
                  in_name="in.lst", out_name="out.nib")
 
 cases = Registry()
@@ -39,9 +41,8 @@ def assembles_a_listing(t):
 
 @case()
 def bad_listing_names_the_line_and_leaves_output(t):
-    t.write("in.lst", LISTING.replace(b"match", b"matc"))
-    fails_leaving_output(t, ["in.lst", "out.nib"],
-                         "Bad listing: line 2: unknown token kind 'matc': a line holds literal, match, end or data\n")
+    t.write("in.lst", NIBASM.refused_input)
+    fails_leaving_output(t, ["in.lst", "out.nib"], BAD_KIND)
     t.write("in.lst", LISTING.replace(b"distance=2", b"distance=0"))
     fails_leaving_output(t, ["in.lst", "out.nib"],
                          "Bad listing: line 2: distance=0 has no code of its own: without a code= it must be 1 to "

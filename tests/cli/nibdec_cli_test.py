@@ -5,16 +5,18 @@ line, and how each case runs, are those of cli_harness.py.
 """
 
 import os
+import signal
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz"))
 
 import make_seeds  # noqa: E402  (the largest reads of the fuzz seeds)
-from cli_harness import OLD, Context, Failure, Program, Registry, check, main, register_shared_cases
+from cli_harness import (OLD, Context, Failure, Program, Registry, check, fails_leaving_output, main,
+                         register_shared_cases, shapes_for)
 
-USAGE = (
-    "Usage:\n"
-    "  .exe in out\n"
+USAGE_AFTER_NAME = (
+    " in out\n"
     "\n"
     "  in   the compressed file to decode\n"
     "  out  the file to write the decoded bytes to (created, or replaced)\n"
@@ -23,6 +25,7 @@ SAME_FILE = "Can't decode a file onto itself: in and out are the same file\n\n"
 BAD_DISTANCE = "Corrupt stream: back-reference reaches before the start of the output\n"
 OVERFLOW = "Corrupt stream: decoded data exceeds 65536 bytes\n"
 TOO_LONG = "Stream too long: no end marker in the first 131069 bytes\n"
+CUT_SHORT = "Warning: in ends inside a token; its missing nibbles were decoded as 0 (is the file cut short?)\n"
 
 # A literal run of one nibble, 1: each byte 0x21 decodes to one nibble 1.
 ONE_NIBBLE = b"\x21"
@@ -31,8 +34,9 @@ READ_LIMIT = 131069
 # then one of length 3 (C0): 65,536 bytes AA.
 LARGEST_OUTPUT = b"\x2A" + b"\xE0" * 32767 + b"\xC0"
 
-NIBDEC = Program(usage=USAGE, same_file=SAME_FILE, accepted_input=bytes.fromhex("4A BE 20"),
-                 large_input=LARGEST_OUTPUT, in_name="in.nib", out_name="out.bin")
+NIBDEC = Program(name="nibdec", usage_after_name=USAGE_AFTER_NAME, same_file=SAME_FILE,
+                 accepted_input=bytes.fromhex("4A BE 20"), large_input=LARGEST_OUTPUT,
+                 refused_input=bytes.fromhex("2A 82 00"), refusal=BAD_DISTANCE, in_name="in.nib", out_name="out.bin")
 
 cases = Registry()
 case = cases.case
@@ -40,16 +44,21 @@ register_shared_cases(cases, NIBDEC)
 
 
 class DecoderContext(Context):
-    def decodes(self, stream, output, source="in.nib"):
+    def decodes(self, stream, output, source="in.nib", stderr=""):
         """Decodes `stream` (from `source`, a file or a FIFO fed with it)
         into an OUT that holds other data, and requires `output` in it."""
         self.write("out.bin", OLD)
-        self.run_with_input(source, stream, 0, "")
+        self.run_with_input(source, stream, 0, "", stderr)
         check(self.read("out.bin") == output, f"output {self.read('out.bin')[:32]!r}..., expected {output[:32]!r}...")
 
     def refuses(self, stream, message, source="in.nib"):
-        """A refused stream prints `message` and leaves OUT as it found it:
-        an existing OUT keeps its contents, and a missing one is not created."""
+        """A refused stream prints `message` and leaves OUT as it found it,
+        whatever its shape: an existing OUT keeps its contents, and a
+        missing one is not created."""
+        if source != "fifo":
+            self.write(source, stream)
+            fails_leaving_output(self, [source, "out.bin"], message)
+            return
         self.write("out.bin", OLD)
         self.run_with_input(source, stream, 1, message)
         check(self.read("out.bin") == OLD, "a refused stream changed the output")
@@ -57,16 +66,16 @@ class DecoderContext(Context):
         self.run_with_input(source, stream, 1, message)
         check(not self.exists("out.bin"), "a refused stream left an output behind")
 
-    def run_with_input(self, source, stream, status, stdout):
+    def run_with_input(self, source, stream, status, stdout, stderr=""):
         if source != "fifo":
             self.write(source, stream)
-            self.expect([source, "out.bin"], status, stdout)
+            self.expect([source, "out.bin"], status, stdout, stderr)
             return
         # The FIFO holds back all but the bytes nibdec may read, the limit and
         # one more, until nibdec has ended: a run that read further would wait.
         feeder = self.feed_fifo("in.fifo", stream, READ_LIMIT + 1)
         try:
-            self.expect(["in.fifo", "out.bin"], status, stdout, timeout=10)
+            self.expect(["in.fifo", "out.bin"], status, stdout, stderr, timeout=10)
         finally:
             feeder.done()
             os.remove(self.path("in.fifo"))
@@ -147,7 +156,8 @@ def refuses_output_over_capacity(t):
 
 
 def decoded(stream):
-    """What a stream that no refusal stops decodes to, one nibble at a time."""
+    """What a stream that no refusal stops decodes to, one nibble at a time,
+    and whether the end of the input cut its last token off."""
     nibbles = [n for byte in stream for n in (byte >> 4, byte & 15)]
     out = []
     p = 0
@@ -179,7 +189,7 @@ def decoded(stream):
             p += 1
             out += [at(p + i) for i in range(count)]
             p += count
-    return make_seeds.to_bytes(out)
+    return make_seeds.to_bytes(out), p > len(nibbles)
 
 
 # Streams of READ_LIMIT bytes of low-yield tokens (as the unit test
@@ -197,7 +207,8 @@ def decodes_to_the_end_of_the_largest_read(t):
         stream = make_seeds.largest_read(make_seeds.tail_at(make_seeds.LARGEST_READ_SHAPES[shape], from_end))
         check(len(stream) == READ_LIMIT, f"{shape}: a stream of {len(stream)} bytes")
         try:
-            t.decodes(stream, decoded(stream))
+            output, cut = decoded(stream)
+            t.decodes(stream, output, stderr=CUT_SHORT if cut else "")
         except Failure as failure:
             raise Failure(f"{shape}, {from_end} nibbles from the end: {failure}") from failure
 
@@ -205,12 +216,92 @@ def decodes_to_the_end_of_the_largest_read(t):
 @case("posix")
 def standard_output_as_output(t):
     # /dev/stdout is a link to the pipe the test reads: the decoded bytes
-    # come out there, and a refused stream prints its message only.
+    # come out there, and a refused stream prints its message on standard
+    # error, not into the data.
     t.write("in.nib", bytes.fromhex("4A BE 20"))
     t.expect(["in.nib", "/dev/stdout"], 0, bytes.fromhex("AB AB AB"))
     t.write("bad.nib", bytes.fromhex("2A 82 00"))
-    t.expect(["bad.nib", "/dev/stdout"], 1, BAD_DISTANCE)
+    t.expect(["bad.nib", "/dev/stdout"], 1, b"", BAD_DISTANCE)
     check(os.path.lexists("/dev/stdout"), "/dev/stdout is gone")
+
+
+# Streams that the end of the input cuts off inside a token, whose missing
+# nibbles decode as 0, with a warning, and streams that end at a token's
+# end (or have no token), with none: (stream, what it decodes to, or None
+# for what decoded() gives, whether it is cut off).
+CUT_STREAMS = [
+    (bytes.fromhex("4A"), bytes.fromhex("A0"), True),  # a literal run of two with one nibble
+    (bytes.fromhex("4A BE"), bytes.fromhex("AB BB BB"), True),  # a back-reference without its distance
+    (bytes.fromhex("4A 9F"), None, True),  # a match length whose continuation nibble is missing
+    (bytes.fromhex("13"), None, True),  # a literal count cut off in its second continuation
+    (bytes.fromhex("21"), bytes.fromhex("10"), False),
+    (bytes.fromhex("4A BE 20"), bytes.fromhex("AB AB AB"), False),
+    (bytes.fromhex("4A B0"), bytes.fromhex("AB"), False),
+    (b"", b"", False),
+]
+
+
+@case()
+def input_cut_inside_a_token_is_decoded_with_a_warning(t):
+    for stream, output, cut in CUT_STREAMS:
+        try:
+            check(decoded(stream)[1] == cut, "the table and decoded() differ on where the stream ends")
+            t.decodes(stream, decoded(stream)[0] if output is None else output, stderr=CUT_SHORT if cut else "")
+        except Failure as failure:
+            raise Failure(f"stream {stream.hex()}: {failure}") from failure
+
+
+@case("posix")
+def output_is_tested_before_input_is_read(t):
+    # IN a FIFO that gives nothing: OUT's refusal may not wait for it.
+    feeder = t.feed_fifo("in.fifo", b"", 0)
+    try:
+        t.expect(["in.fifo", os.path.join("no-such-directory", "out.bin")], 1,
+                 NIBDEC.cant_create_out + NIBDEC.usage(t), timeout=10)
+    finally:
+        feeder.done()
+
+
+@case("posix")
+def signal_while_waiting_for_input_leaves_output(t):
+    """A run ended by SIGINT, SIGTERM or SIGHUP while it waits for IN, a
+    FIFO that holds back its data, ends with that signal and leaves OUT as
+    it found it, whatever its shape, with the new file removed."""
+    for shape in shapes_for(t):
+        for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
+            shape.make(t, "out.bin", OLD)
+            before = t.listing()
+            feeder = t.feed_fifo("in.fifo", bytes.fromhex("4A BE 20"), 1)
+            process = subprocess.Popen(t.emulator + [t.program, "in.fifo", "out.bin"], cwd=t.directory,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            try:
+                t.wait_for_output(process.pid)
+                process.send_signal(number)
+                status = process.wait(timeout=10)
+            finally:
+                process.kill()
+                feeder.done()
+            os.remove(t.path("in.fifo"))
+            what = f"{signal.Signals(number).name} with OUT a {shape.name}"
+            check(status == -number, f"{what}: exit status {status}")
+            shape.check(t, "out.bin", OLD, what)
+            check(t.listing() == before, f"{what}: left {t.listing()}, not {before}")
+            shape.remove(t, "out.bin")
+    # A signal that the parent ignored, as nohup ignores SIGHUP, stays ignored.
+    t.write("out.bin", OLD)
+    feeder = t.feed_fifo("in.fifo", bytes.fromhex("4A BE 20"), 1)
+    process = subprocess.Popen(t.emulator + [t.program, "in.fifo", "out.bin"], cwd=t.directory,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+    try:
+        t.wait_for_output(process.pid)
+        process.send_signal(signal.SIGHUP)
+        feeder.done()
+        status = process.wait(timeout=10)
+    finally:
+        process.kill()
+    check(status == 0 and t.read("out.bin") == bytes.fromhex("AB AB AB"), f"an ignored SIGHUP ended the run ({status})")
 
 
 if __name__ == "__main__":

@@ -16,9 +16,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import make_seeds  # noqa: E402  (the largest reads of the fuzz seeds)
 from cli_harness import Context, Registry, check, main  # noqa: E402
 
-USAGE = (
-    "Usage:\n"
-    "  nibdump [--code] [--summary | --check] [--offset N] in\n"
+USAGE_AFTER_NAME = (
+    " [--code] [--summary | --check] [--offset N] in\n"
     "\n"
     "  in          the compressed file to list, a line for each token\n"
     "  --code      show each token's code nibbles\n"
@@ -28,6 +27,13 @@ USAGE = (
     "  --offset N  list the stream that starts at byte N of in\n"
 )
 CANT_OPEN = "Can't open in\n\n"
+
+
+def usage(t):
+    """The usage text, which names the program as the platform does."""
+    return f"Usage:\n  nibdump{'.exe' if t.platform == 'windows' else ''}{USAGE_AFTER_NAME}"
+
+
 CANT_READ = "Can't read in\n"
 OFFSET_PAST_THE_END = "Offset past the end of in\n"
 CANT_WRITE = "Can't write the listing\n"
@@ -59,12 +65,20 @@ def usage_for_any_other_argument_list(t):
     t.write("in.nib", bytes.fromhex("4A BE 20"))
     for args in [[], ["in.nib", "in.nib"], ["--bogus", "in.nib"], ["--offset"], ["--offset", "-1", "in.nib"],
                  ["--offset", "x", "in.nib"], ["--check", "--summary", "in.nib"]]:
-        t.expect(args, 1, USAGE)
+        t.expect(args, 1, usage(t))
 
 
 @case()
 def missing_input(t):
-    t.expect(["missing.nib"], 1, CANT_OPEN + USAGE)
+    t.expect(["missing.nib"], 1, CANT_OPEN + usage(t))
+
+
+@case()
+def help_and_version(t):
+    for option in ["--help", "-h"]:
+        t.expect([option], 0, usage(t))
+    for option in ["--version", "-V"]:
+        t.expect([option], 0, f"nibdump {t.version}\n")
 
 
 @case("posix")
@@ -145,7 +159,7 @@ def corpus_streams(t):
     for name in sorted(os.listdir(corpus)):
         if name.endswith((".py", ".md")):
             continue
-        status, stdout = t.run_program(t.others["nibenc"], os.path.join(corpus, name), "stream.nib")
+        status, stdout, _ = t.run_program(t.others["nibenc"], os.path.join(corpus, name), "stream.nib")
         check(status == 0, f"nibenc {name}: {stdout!r}")
         yield name, t.read("stream.nib")
     with open(os.path.join(SOURCE, "examples", "sample.nib"), "rb") as f:
@@ -160,10 +174,10 @@ def nibasm_rebuilds_every_stream_of_the_corpus_from_its_listing(t):
     for name, stream in corpus_streams(t):
         t.write("in.nib", stream)
         for options in [[], ["--code"]]:
-            status, listing = t.run("in.nib", *options)
+            status, listing, _ = t.run("in.nib", *options)
             check(status == 0, f"{name}: nibdump {options} exited with {status}")
             t.write("in.lst", listing)
-            status, stdout = t.run_program(t.others["nibasm"], "in.lst", "out.nib")
+            status, stdout, _ = t.run_program(t.others["nibasm"], "in.lst", "out.nib")
             check(status == 0 and stdout == b"", f"{name}: nibasm said {stdout[:200]!r} with status {status}")
             check(t.read("out.nib") == stream, f"{name}: nibasm {options} did not give back the stream")
 

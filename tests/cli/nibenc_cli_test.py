@@ -12,9 +12,8 @@ import sys
 
 from cli_harness import OLD, Failure, Program, Registry, Skip, check, fails_leaving_output, main, register_shared_cases
 
-USAGE = (
-    "Usage:\n"
-    "  nibenc in out\n"
+USAGE_AFTER_NAME = (
+    " in out\n"
     "\n"
     "  in   the file to compress, at most 65536 bytes\n"
     "  out  the file to write the compressed stream to (created, or replaced)\n"
@@ -30,8 +29,9 @@ EXAMPLES = os.path.join(SOURCE, "examples")
 
 INCOMPRESSIBLE = random.Random(5).randbytes(LIMIT)
 
-NIBENC = Program(usage=USAGE, same_file=SAME_FILE, accepted_input=b"data to keep", large_input=INCOMPRESSIBLE,
-                 in_name="in.bin", out_name="out.nib")
+NIBENC = Program(name="nibenc", usage_after_name=USAGE_AFTER_NAME, same_file=SAME_FILE,
+                 accepted_input=b"data to keep", large_input=INCOMPRESSIBLE, refused_input=bytes(LIMIT + 1),
+                 refusal=TOO_LARGE, in_name="in.bin", out_name="out.nib")
 
 cases = Registry()
 case = cases.case
@@ -44,7 +44,7 @@ def round_trip(t, data):
     t.write("in.bin", data)
     t.write("out.nib", OLD)
     t.expect(["in.bin", "out.nib"], 0, "")
-    status, stdout = t.run_program(t.others["nibdec"], "out.nib", "back.bin")
+    status, stdout, _ = t.run_program(t.others["nibdec"], "out.nib", "back.bin")
     check(status == 0 and stdout == b"", f"nibdec said {stdout!r} with status {status}")
     check(t.read("back.bin") == data, f"nibdec gave back {t.read('back.bin')[:32]!r}..., expected {data[:32]!r}...")
     return t.read("out.nib")
@@ -52,7 +52,7 @@ def round_trip(t, data):
 
 @case()
 def input_over_the_limit_is_refused_and_writes_nothing(t):
-    t.write("in.bin", bytes(LIMIT + 1))
+    t.write("in.bin", NIBENC.refused_input)
     fails_leaving_output(t, ["in.bin", "out.nib"], TOO_LARGE)
 
 
@@ -91,7 +91,7 @@ def the_shipped_sample_is_a_smallest_stream_of_its_text(t):
         sample = f.read()
     check(len(round_trip(t, text)) == len(sample), "nibenc's stream and the shipped one differ in size")
     t.write("sample.nib", sample)
-    status, _ = t.run_program(t.others["nibdec"], "sample.nib", "sample.txt")
+    status, _, _ = t.run_program(t.others["nibdec"], "sample.nib", "sample.txt")
     check(status == 0 and t.read("sample.txt") == text, "the shipped sample does not decode to its text")
 
 

@@ -5,7 +5,8 @@ what is left of OUT) is an entry of the page's DIAGNOSTICS, and no entry is
 missing from the table; the sentences above the table (where messages go,
 the exit status) and the usage text appear in the page as they are. With
 --sources, also that the program prints what the README says: each message
-of the table, and the usage text, is a string literal of those C++ sources.
+of the table is a string literal of those C++ sources, and so is the usage
+text after its "Usage:" and the program's name.
 With --man PATH, also that `man --warnings` finds nothing to warn about.
 
     man_pages_test.py README PAGE [--sources FILE...] [--man PATH]
@@ -172,8 +173,11 @@ def compare_sources(readme, program, paths):
         if " N" in message and any(text.startswith(before_number) for text in printed):
             continue
         faults.append(f"the README's message {message!r} is in no string of the sources")
-    if "\n".join(usage) not in printed:
-        faults.append("the README's usage text is in no string of the sources")
+    # The sources print "Usage:\n  ", the program's name, then the rest.
+    text = "\n".join(usage)
+    head = f"Usage:\n  {program}"
+    if not text.startswith(head) or text[len(head):] not in printed or "Usage:\n  " not in printed:
+        faults.append(f"the README's usage text is not {head!r} and the rest of it in strings of the sources")
     return faults
 
 

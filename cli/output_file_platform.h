@@ -1,0 +1,24 @@
+// The pieces of cli/output_file.h that each platform does its own way,
+// for output_file.cpp, which puts them together.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cli/output_file.h"
+
+namespace cli {
+
+// Writes all of `data`, or fails.
+bool write_all(int descriptor, const std::uint8_t* data, std::size_t size);
+
+// Writes `data` over an OUT written in place, once its room is reserved.
+bool write_in_place(const output_file& out, const std::uint8_t* data, std::size_t size);
+
+bool close_output(int descriptor);
+
+// Puts the new file in OUT's place where it is `complete`, and otherwise,
+// or where that fails, removes it. True for OUT replaced.
+bool finish_new_file(bool complete);
+
+}  // namespace cli

@@ -1,0 +1,199 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "cli/output_file.h"
+#include "cli/output_file_platform.h"
+
+namespace cli {
+namespace {
+
+// The longest path the ANSI calls take.
+constexpr std::size_t PATH_ROOM = MAX_PATH;
+
+char target_path[PATH_ROOM];
+char new_path[PATH_ROOM];
+// Set while the new file exists under new_path, for the console handler.
+volatile LONG new_file_exists = 0;
+// Whether OUT existed: ReplaceFile then keeps its attributes and its
+// security, as a rename over it would not.
+bool target_exists;
+
+HANDLE handle_of(int descriptor)
+{
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the CRT hands out OS handles as integers
+    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+// A CRT descriptor for `handle`, so that the programs close it as any.
+int descriptor_of(HANDLE handle)
+{
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    return _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+}
+
+// Ctrl-C and the console's closing: the new file goes. It was opened to
+// let others delete it, so the deletion takes even while the main thread
+// still writes it, and is done when the process ends. The default
+// handler, which runs next, ends the process.
+BOOL WINAPI remove_new_file_and_end(DWORD)
+{
+    if (new_file_exists != 0) {
+        DeleteFileA(new_path);
+    }
+    return FALSE;
+}
+
+// The length of the directory part of `path`, its final separator
+// included: 0 for a path in the current directory.
+std::size_t directory_length(const char* path)
+{
+    std::size_t length = 0;
+    for (std::size_t i = 0; path[i] != '\0'; ++i) {
+        if (path[i] == '/' || path[i] == '\\' || path[i] == ':') {
+            length = i + 1;
+        }
+    }
+    return length;
+}
+
+// A name for the new file in OUT's directory that no other run is likely
+// to take; creating it exclusively makes sure.
+bool name_new_file(unsigned attempt)
+{
+    const auto mixed = GetCurrentProcessId() * 2654435761U ^ GetTickCount() ^ (attempt * 40503U);
+    char name[] = ".nibdec-00000000.tmp";
+    for (int i = 0; i < 8; ++i) {
+        name[8 + i] = "0123456789abcdef"[(mixed >> (4 * i)) & 15];
+    }
+    const std::size_t directory = directory_length(target_path);
+    if (directory + sizeof name > PATH_ROOM) {
+        return false;
+    }
+    std::memcpy(new_path, target_path, directory);
+    std::memcpy(new_path + directory, name, sizeof name);
+    return true;
+}
+
+bool create_new_file(output_file& out)
+{
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        if (!name_new_file(attempt)) {
+            return false;
+        }
+        const HANDLE handle = CreateFileA(new_path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS) {
+                continue;
+            }
+            return false;
+        }
+        InterlockedExchange(&new_file_exists, 1);
+        out.descriptor = descriptor_of(handle);
+        out.kind = output_kind::replaced;
+        return true;
+    }
+    return false;
+}
+
+bool seek_to(int descriptor, std::int64_t offset)
+{
+    LARGE_INTEGER position{};
+    position.QuadPart = offset;
+    return SetFilePointerEx(handle_of(descriptor), position, nullptr, FILE_BEGIN) != 0;
+}
+
+bool set_size(int descriptor, std::int64_t size)
+{
+    return seek_to(descriptor, size) && SetEndOfFile(handle_of(descriptor)) != 0;
+}
+
+}  // namespace
+
+bool finish_new_file(bool complete)
+{
+    const bool replaced =
+        complete && (target_exists ? ReplaceFileA(target_path, new_path, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                                  nullptr, nullptr) != 0
+                                   : MoveFileExA(new_path, target_path, MOVEFILE_REPLACE_EXISTING) != 0);
+    if (!replaced) {
+        DeleteFileA(new_path);
+    }
+    InterlockedExchange(&new_file_exists, 0);
+    return replaced;
+}
+
+bool close_output(int descriptor)
+{
+    return _close(descriptor) == 0;
+}
+
+bool write_all(int descriptor, const std::uint8_t* data, std::size_t size)
+{
+    const HANDLE handle = handle_of(descriptor);
+    while (size > 0) {
+        // WriteFile counts in a DWORD: a larger block goes in pieces.
+        const auto piece = static_cast<DWORD>(size < 0x40000000U ? size : 0x40000000U);
+        DWORD written = 0;
+        if (WriteFile(handle, data, piece, &written, nullptr) == 0 || written == 0) {
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Makes sure that OUT can take `size` bytes before a byte of it changes:
+// growing it to that size takes its room on the disk, and fails for a
+// full disk with OUT as it was. The write then starts from the beginning,
+// and the file is cut to `size`.
+bool write_in_place(const output_file& out, const std::uint8_t* data, std::size_t size)
+{
+    const auto new_size = static_cast<std::int64_t>(size);
+    if (new_size > out.old_size && !set_size(out.descriptor, new_size)) {
+        return false;
+    }
+    return seek_to(out.descriptor, 0) && write_all(out.descriptor, data, size) && set_size(out.descriptor, new_size);
+}
+
+bool open_output(const char* path, output_file& out)
+{
+    // The full path, as ReplaceFile takes it (wine's, at least, takes no
+    // relative one); the new file's path follows from it.
+    const DWORD length = GetFullPathNameA(path, PATH_ROOM, target_path, nullptr);
+    if (length == 0 || length >= PATH_ROOM) {
+        return false;
+    }
+    const HANDLE existing = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    target_exists = existing != INVALID_HANDLE_VALUE;
+    if (!target_exists) {
+        return GetLastError() == ERROR_FILE_NOT_FOUND && create_new_file(out);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(existing) != FILE_TYPE_DISK || GetFileInformationByHandle(existing, &info) == 0) {
+        out.descriptor = descriptor_of(existing);
+        out.kind = output_kind::direct;
+        return true;
+    }
+    if (info.nNumberOfLinks == 1 && create_new_file(out)) {
+        CloseHandle(existing);
+        return true;
+    }
+    out.descriptor = descriptor_of(existing);
+    out.kind = output_kind::in_place;
+    out.old_size = (static_cast<std::int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return true;
+}
+
+void remove_new_output_on_signals()
+{
+    SetConsoleCtrlHandler(remove_new_file_and_end, TRUE);
+}
+
+}  // namespace cli

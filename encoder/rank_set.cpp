@@ -11,52 +11,16 @@ constexpr std::uint64_t bit(std::size_t b)
     return std::uint64_t{1} << b;
 }
 
-// Bits of `word` strictly above, or strictly below, bit b.
-constexpr std::uint64_t bits_above(std::uint64_t word, std::size_t b)
-{
-    return b == 63 ? 0 : word & ~(bit(b + 1) - 1);
-}
-
+// Bits of `word` strictly below, or strictly above, bit b.
 constexpr std::uint64_t bits_below(std::uint64_t word, std::size_t b)
 {
     return word & (bit(b) - 1);
 }
 
-}  // namespace
-
-rank_set make_rank_set(std::int32_t size)
+constexpr std::uint64_t bits_above(std::uint64_t word, std::size_t b)
 {
-    rank_set set;
-    std::size_t words = (static_cast<std::size_t>(size) + 63) / 64;
-    do {
-        set.levels.emplace_back(words == 0 ? 1 : words, 0);
-        words = (words + 63) / 64;
-    } while (set.levels.back().size() > 1);
-    return set;
+    return word & (~std::uint64_t{1} << b);
 }
-
-void insert(rank_set& set, std::int32_t value)
-{
-    auto v = static_cast<std::size_t>(value);
-    for (std::vector<std::uint64_t>& level : set.levels) {
-        level[v / 64] |= bit(v % 64);
-        v /= 64;
-    }
-}
-
-void erase(rank_set& set, std::int32_t value)
-{
-    auto v = static_cast<std::size_t>(value);
-    for (std::vector<std::uint64_t>& level : set.levels) {
-        level[v / 64] &= ~bit(v % 64);
-        if (level[v / 64] != 0) {
-            return;
-        }
-        v /= 64;
-    }
-}
-
-namespace {
 
 std::size_t lowest_bit(std::uint64_t word)
 {
@@ -74,26 +38,63 @@ std::size_t highest_bit(std::uint64_t word)
 template <class Side, class Nearest>
 std::int32_t nearest_member(const rank_set& set, std::int32_t value, Side side, Nearest nearest)
 {
-    auto v = static_cast<std::size_t>(value);
-    std::size_t l = 0;
-    std::uint64_t found = 0;
-    for (; l < set.levels.size(); ++l, v /= 64) {
-        found = side(set.levels[l][v / 64], v % 64);
-        if (found != 0) {
-            break;
+    const auto v = static_cast<std::size_t>(value);
+    const std::size_t word = v / 64;
+    if (const std::uint64_t found = side(set.low[word], v % 64); found != 0) {
+        return static_cast<std::int32_t>(word * 64 + nearest(found));
+    }
+    std::size_t low_word = 0;
+    if (const std::uint64_t found = side(set.middle[word / 64], word % 64); found != 0) {
+        low_word = word / 64 * 64 + nearest(found);
+    } else {
+        const std::uint64_t top = side(set.top, word / 64);
+        if (top == 0) {
+            return -1;
         }
+        const std::size_t middle_word = nearest(top);
+        low_word = middle_word * 64 + nearest(set.middle[middle_word]);
     }
-    if (found == 0) {
-        return -1;
-    }
-    v = v / 64 * 64 + nearest(found);
-    while (l-- > 0) {
-        v = v * 64 + nearest(set.levels[l][v]);
-    }
-    return static_cast<std::int32_t>(v);
+    return static_cast<std::int32_t>(low_word * 64 + nearest(set.low[low_word]));
 }
 
 }  // namespace
+
+rank_set make_rank_set(std::int32_t size)
+{
+    rank_set set;
+    const auto words = (static_cast<std::size_t>(size) + 63) / 64;
+    set.low.assign(words == 0 ? 1 : words, 0);
+    set.middle.assign((set.low.size() + 63) / 64, 0);
+    return set;
+}
+
+void insert(rank_set& set, std::int32_t value)
+{
+    const auto v = static_cast<std::size_t>(value);
+    std::uint64_t& low = set.low[v / 64];
+    if (low == 0) {
+        std::uint64_t& middle = set.middle[v / 4096];
+        if (middle == 0) {
+            set.top |= bit(v / 4096);
+        }
+        middle |= bit(v / 64 % 64);
+    }
+    low |= bit(v % 64);
+}
+
+void erase(rank_set& set, std::int32_t value)
+{
+    const auto v = static_cast<std::size_t>(value);
+    std::uint64_t& low = set.low[v / 64];
+    low &= ~bit(v % 64);
+    if (low == 0) {
+        std::uint64_t& middle = set.middle[v / 4096];
+        middle &= ~bit(v / 64 % 64);
+        if (middle == 0) {
+            set.top &= ~bit(v / 4096);
+        }
+    }
+}
 
 std::int32_t member_above(const rank_set& set, std::int32_t value)
 {

@@ -1,7 +1,10 @@
 #include "encoder/match_finder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+
+#include "encoder/nibble_compare.h"
 
 namespace encoder {
 namespace {
@@ -49,6 +52,41 @@ class_match longer_neighbour(const match_finder& finder, std::int32_t rank, std:
     return best;
 }
 
+// The match of the nearest distance class (1 to 8), if longer than
+// `floor`, as its window would give it, from the sort neighbours of the
+// position among those distances. Those that do not agree with the
+// position at its first nibble and at nibble `floor`, which a word of the
+// eight nibbles before it tells, share no more than `floor` with it; and
+// on each side the nearest in sort order of the others shares the most.
+class_match nearest_class_match(const match_finder& finder, std::int32_t rank, std::int32_t floor)
+{
+    const suffix_index& index = finder.index;
+    const std::int32_t i = finder.position;
+    const auto at = [](std::int32_t p) { return static_cast<std::size_t>(p); };
+    std::uint32_t candidates = 0;  // bit k for the position i - 8 + k
+    if (i >= 8) {
+        const std::uint8_t* before = &index.text[at(i - 8)];
+        const std::uint64_t agree = bytes_equal_to(load_bytes(before), index.text[at(i)]) &
+                                    bytes_equal_to(load_bytes(before + floor), index.text[at(i + floor)]);
+        for (std::uint64_t bits = agree; bits != 0; bits &= bits - 1) {
+            candidates |= 1U << (std::countr_zero(bits) / 8);
+        }
+    } else {
+        candidates = 0xFFU & ~((1U << (8 - i)) - 1);
+    }
+    std::int32_t below = -1;
+    std::int32_t above = -1;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const std::int32_t r = index.rank_of[at(i - 8 + std::countr_zero(candidates))];
+        if (r < rank) {
+            below = std::max(below, r);
+        } else if (above < 0 || r < above) {
+            above = r;
+        }
+    }
+    return longer_neighbour(finder, rank, below, above, floor);
+}
+
 // The longest match of the position with any other suffix: the longer of
 // those with its two sort neighbours. No distance class reaches further.
 std::int32_t longest_anywhere(const suffix_index& index, std::int32_t rank)
@@ -63,8 +101,8 @@ match_finder make_match_finder(std::span<const std::uint8_t> nibbles)
 {
     match_finder finder;
     finder.index = build_suffix_index(nibbles);
-    for (rank_set& window : finder.windows) {
-        window = make_rank_set(static_cast<std::int32_t>(nibbles.size()));
+    for (unsigned d = 1; d < CODE_CLASSES; ++d) {
+        finder.windows[d] = make_rank_set(static_cast<std::int32_t>(nibbles.size()));
     }
     return finder;
 }
@@ -76,14 +114,17 @@ class_matches next_matches(match_finder& finder)
     const std::int32_t longest = longest_anywhere(finder.index, rank);
     std::int32_t reach = 0;  // the longest match of the classes before d
     for (unsigned d = 0; d < CODE_CLASSES && finder.position >= distance_first(d); ++d) {
-        slide_window(finder, d);
+        if (d > 0) {
+            slide_window(finder, d);
+        }
         const std::int32_t floor = std::max(reach, shortest_useful_match(d) - 1);
         if (floor >= longest) {
             continue;
         }
         const rank_set& window = finder.windows[d];
-        matches[d] =
-            longer_neighbour(finder, rank, member_below(window, rank), member_above(window, rank), floor);
+        matches[d] = d == 0 ? nearest_class_match(finder, rank, floor)
+                            : longer_neighbour(finder, rank, member_below(window, rank), member_above(window, rank),
+                                               floor);
         if (matches[d].length <= floor) {
             matches[d] = {};
         }

@@ -66,6 +66,15 @@
 //     class, the cheaper class of the longest M so far, which was offered,
 //     offers a length at least as long for fewer nibbles, which by (b)
 //     weighs no more, and is in G if the first one is.
+// (e) No lightest path has two literal runs in a row: a run of C1 + C2
+//     takes no more nibbles than runs of C1 and C2, as the class of
+//     C1 + C2 is at most one above the larger of theirs, and is one token
+//     fewer. The pass keeps a literal run into a node only if it weighs
+//     less than every back-reference into it, and then a literal run from
+//     that node is on no lightest path. So literal runs start only at 0
+//     and at the nodes last reached by a back-reference: no node's least
+//     weight came from another start, so none changes, nor the token the
+//     pass keeps at it.
 //
 // Neither (c) nor (d) replaces a token by more than one, so they hold for
 // the tie on tokens as for nibbles. Then W'(t), the least weight from t in
@@ -122,25 +131,29 @@ struct node {
 };
 
 // The starts of literal runs of one count class into the current position,
-// best first: of the starts in the window, those not beaten by a later one.
+// best first: of the starts in the window, those not beaten by a later one,
+// in a ring of as many entries as the window can hold.
 struct literal_window {
     std::int32_t first_count;
     std::int32_t last_count;
     std::int32_t header;  // nibbles of the token nibble and the continuation nibbles
     std::vector<std::int32_t> starts;
-    std::size_t head = 0;
+    std::size_t head = 0;  // the entry of the best start
+    std::size_t size = 0;  // the number of starts
 };
 
 std::array<literal_window, CODE_CLASSES> make_literal_windows(std::size_t n)
 {
     std::array<literal_window, CODE_CLASSES> windows;
     for (unsigned k = 0; k < CODE_CLASSES; ++k) {
+        literal_window& window = windows[k];
         // A literal count of 0 would code as the end marker.
-        windows[k].first_count =
-            static_cast<std::int32_t>(std::max(1U, codec::class_first(codec::literal_count_code, k)));
-        windows[k].last_count = static_cast<std::int32_t>(codec::class_last(codec::literal_count_code, k));
-        windows[k].header = static_cast<std::int32_t>(1 + k);
-        windows[k].starts.reserve(n + 1);
+        window.first_count = static_cast<std::int32_t>(std::max(1U, codec::class_first(codec::literal_count_code, k)));
+        window.last_count = static_cast<std::int32_t>(codec::class_last(codec::literal_count_code, k));
+        window.header = static_cast<std::int32_t>(1 + k);
+        // The starts of the window, and the one that enters before one leaves.
+        const auto room = static_cast<std::size_t>(window.last_count - window.first_count) + 2;
+        window.starts.resize(std::min(room, n + 2));
     }
     return windows;
 }
@@ -151,7 +164,15 @@ weight start_value(const std::vector<node>& nodes, std::int32_t start)
     return nodes[as_index(start)].best - (weight{start} << TOKEN_BITS);
 }
 
+std::int32_t& entry(literal_window& window, std::size_t k)
+{
+    const std::size_t e = window.head + k;
+    return window.starts[e < window.starts.size() ? e : e - window.starts.size()];
+}
+
 // Takes the best literal run into j, whose nodes before j are all final.
+// A run starts only at 0 and where the path kept ends in a back-reference
+// (see (e) above).
 void pull_literal_runs(std::vector<node>& nodes, std::array<literal_window, CODE_CLASSES>& windows, std::int32_t j)
 {
     for (literal_window& window : windows) {
@@ -159,15 +180,21 @@ void pull_literal_runs(std::vector<node>& nodes, std::array<literal_window, CODE
         if (entering < 0) {
             break;
         }
-        std::vector<std::int32_t>& starts = window.starts;
-        while (starts.size() > window.head && start_value(nodes, starts.back()) >= start_value(nodes, entering)) {
-            starts.pop_back();
+        if (entering == 0 || nodes[as_index(entering)].distance != 0) {
+            const weight value = start_value(nodes, entering);
+            while (window.size > 0 && start_value(nodes, entry(window, window.size - 1)) >= value) {
+                --window.size;
+            }
+            entry(window, window.size++) = entering;
         }
-        starts.push_back(entering);
-        while (starts[window.head] < j - window.last_count) {
-            ++window.head;
+        while (window.size > 0 && entry(window, 0) < j - window.last_count) {
+            window.head = window.head + 1 < window.starts.size() ? window.head + 1 : 0;
+            --window.size;
         }
-        const std::int32_t start = starts[window.head];
+        if (window.size == 0) {
+            continue;
+        }
+        const std::int32_t start = entry(window, 0);
         const weight through = start_value(nodes, start) + token_weight(window.header + std::int64_t{j});
         if (through < nodes[as_index(j)].best) {
             nodes[as_index(j)] = {through, start, 0};

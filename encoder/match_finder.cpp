@@ -38,15 +38,22 @@ void slide_window(match_finder& finder, unsigned d)
 class_match longer_neighbour(const match_finder& finder, std::int32_t rank, std::int32_t below, std::int32_t above,
                              std::int32_t floor)
 {
+    const suffix_index& index = finder.index;
+    // The position's suffix runs past nibble `floor`: floor < longest_anywhere.
+    const std::uint8_t at_floor = index.text[static_cast<std::size_t>(finder.position + floor)];
     class_match best;
     for (const std::int32_t neighbour : {below, above}) {
         if (neighbour < 0) {
             continue;
         }
-        const std::int32_t length = common_prefix_over(finder.index, rank, neighbour, floor);
+        // Suffixes that differ at nibble `floor` share no more than it.
+        const std::int32_t start = index.suffix_at[static_cast<std::size_t>(neighbour)];
+        if (index.text[static_cast<std::size_t>(start + floor)] != at_floor) {
+            continue;
+        }
+        const std::int32_t length = common_prefix(index, rank, neighbour);
         if (length > best.length) {
-            best.length = length;
-            best.distance = finder.position - finder.index.suffix_at[static_cast<std::size_t>(neighbour)];
+            best = {length, finder.position - start};
         }
     }
     return best;

@@ -119,14 +119,4 @@ std::int32_t common_prefix(const suffix_index& index, std::int32_t a, std::int32
     return range_minimum(index, at(std::min(a, b) + 1), at(std::max(a, b)));
 }
 
-std::int32_t common_prefix_over(const suffix_index& index, std::int32_t a, std::int32_t b, std::int32_t floor)
-{
-    const std::int32_t later = std::max(index.suffix_at[at(a)], index.suffix_at[at(b)]);
-    if (later + floor >= static_cast<std::int32_t>(index.suffix_at.size()) ||
-        index.text[at(index.suffix_at[at(a)] + floor)] != index.text[at(index.suffix_at[at(b)] + floor)]) {
-        return 0;
-    }
-    return common_prefix(index, a, b);
-}
-
 }  // namespace encoder

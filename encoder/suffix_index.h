@@ -33,8 +33,4 @@ suffix_index build_suffix_index(std::span<const std::uint8_t> nibbles);
 // The length of the prefix shared by the suffixes of ranks a and b, a != b.
 std::int32_t common_prefix(const suffix_index& index, std::int32_t a, std::int32_t b);
 
-// The same if it is longer than `floor` (>= 0); else some length no longer
-// than `floor`. Quick where the suffixes differ at nibble `floor`.
-std::int32_t common_prefix_over(const suffix_index& index, std::int32_t a, std::int32_t b, std::int32_t floor);
-
 }  // namespace encoder

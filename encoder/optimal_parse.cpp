@@ -97,8 +97,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include "encoder/count_writer.h"
 #include "encoder/match_finder.h"
@@ -132,14 +134,20 @@ struct node {
 
 // The starts of literal runs of one count class into the current position,
 // best first: of the starts in the window, those not beaten by a later one,
-// in a ring of as many entries as the window can hold.
+// with their start_value, in a ring.
+struct literal_start {
+    std::int32_t start;
+    weight value;
+};
+
 struct literal_window {
     std::int32_t first_count;
     std::int32_t last_count;
     std::int32_t header;  // nibbles of the token nibble and the continuation nibbles
-    std::vector<std::int32_t> starts;
-    std::size_t head = 0;  // the entry of the best start
-    std::size_t size = 0;  // the number of starts
+    std::vector<literal_start> ring;
+    std::size_t mask = 0;  // ring.size() - 1, a power of two less one
+    std::size_t head = 0;  // the best start's entry, before masking
+    std::size_t tail = 0;  // one past the last start's entry, before masking
 };
 
 std::array<literal_window, CODE_CLASSES> make_literal_windows(std::size_t n)
@@ -151,9 +159,9 @@ std::array<literal_window, CODE_CLASSES> make_literal_windows(std::size_t n)
         window.first_count = static_cast<std::int32_t>(std::max(1U, codec::class_first(codec::literal_count_code, k)));
         window.last_count = static_cast<std::int32_t>(codec::class_last(codec::literal_count_code, k));
         window.header = static_cast<std::int32_t>(1 + k);
-        // The starts of the window, and the one that enters before one leaves.
-        const auto room = static_cast<std::size_t>(window.last_count - window.first_count) + 2;
-        window.starts.resize(std::min(room, n + 2));
+        // Most windows hold a few starts: the ring grows when it must.
+        window.ring.resize(std::min<std::size_t>(64, std::bit_ceil(n + 2)));
+        window.mask = window.ring.size() - 1;
     }
     return windows;
 }
@@ -164,10 +172,17 @@ weight start_value(const std::vector<node>& nodes, std::int32_t start)
     return nodes[as_index(start)].best - (weight{start} << TOKEN_BITS);
 }
 
-std::int32_t& entry(literal_window& window, std::size_t k)
+// Twice the room, the starts in order from entry 0.
+void grow(literal_window& window)
 {
-    const std::size_t e = window.head + k;
-    return window.starts[e < window.starts.size() ? e : e - window.starts.size()];
+    std::vector<literal_start> ring(2 * window.ring.size());
+    for (std::size_t e = window.head; e != window.tail; ++e) {
+        ring[e - window.head] = window.ring[e & window.mask];
+    }
+    window.tail -= window.head;
+    window.head = 0;
+    window.ring = std::move(ring);
+    window.mask = window.ring.size() - 1;
 }
 
 // Takes the best literal run into j, whose nodes before j are all final.
@@ -182,22 +197,24 @@ void pull_literal_runs(std::vector<node>& nodes, std::array<literal_window, CODE
         }
         if (entering == 0 || nodes[as_index(entering)].distance != 0) {
             const weight value = start_value(nodes, entering);
-            while (window.size > 0 && start_value(nodes, entry(window, window.size - 1)) >= value) {
-                --window.size;
+            while (window.tail != window.head && window.ring[(window.tail - 1) & window.mask].value >= value) {
+                --window.tail;
             }
-            entry(window, window.size++) = entering;
+            if (window.tail - window.head == window.ring.size()) {
+                grow(window);
+            }
+            window.ring[window.tail++ & window.mask] = {entering, value};
         }
-        while (window.size > 0 && entry(window, 0) < j - window.last_count) {
-            window.head = window.head + 1 < window.starts.size() ? window.head + 1 : 0;
-            --window.size;
+        while (window.tail != window.head && window.ring[window.head & window.mask].start < j - window.last_count) {
+            ++window.head;
         }
-        if (window.size == 0) {
+        if (window.tail == window.head) {
             continue;
         }
-        const std::int32_t start = entry(window, 0);
-        const weight through = start_value(nodes, start) + token_weight(window.header + std::int64_t{j});
+        const literal_start best = window.ring[window.head & window.mask];
+        const weight through = best.value + token_weight(window.header + std::int64_t{j});
         if (through < nodes[as_index(j)].best) {
-            nodes[as_index(j)] = {through, start, 0};
+            nodes[as_index(j)] = {through, best.start, 0};
         }
     }
 }

@@ -134,17 +134,13 @@ struct node {
 
 // The starts of literal runs of one count class into the current position,
 // best first: of the starts in the window, those not beaten by a later one,
-// with their start_value, in a ring.
-struct literal_start {
-    std::int32_t start;
-    weight value;
-};
+// in a ring.
 
 struct literal_window {
     std::int32_t first_count;
     std::int32_t last_count;
     std::int32_t header;  // nibbles of the token nibble and the continuation nibbles
-    std::vector<literal_start> ring;
+    std::vector<std::int32_t> ring;
     std::size_t mask = 0;  // ring.size() - 1, a power of two less one
     std::size_t head = 0;  // the best start's entry, before masking
     std::size_t tail = 0;  // one past the last start's entry, before masking
@@ -175,7 +171,7 @@ weight start_value(const std::vector<node>& nodes, std::int32_t start)
 // Twice the room, the starts in order from entry 0.
 void grow(literal_window& window)
 {
-    std::vector<literal_start> ring(2 * window.ring.size());
+    std::vector<std::int32_t> ring(2 * window.ring.size());
     for (std::size_t e = window.head; e != window.tail; ++e) {
         ring[e - window.head] = window.ring[e & window.mask];
     }
@@ -197,24 +193,24 @@ void pull_literal_runs(std::vector<node>& nodes, std::array<literal_window, CODE
         }
         if (entering == 0 || nodes[as_index(entering)].distance != 0) {
             const weight value = start_value(nodes, entering);
-            while (window.tail != window.head && window.ring[(window.tail - 1) & window.mask].value >= value) {
+            while (window.tail != window.head && start_value(nodes, window.ring[(window.tail - 1) & window.mask]) >= value) {
                 --window.tail;
             }
             if (window.tail - window.head == window.ring.size()) {
                 grow(window);
             }
-            window.ring[window.tail++ & window.mask] = {entering, value};
+            window.ring[window.tail++ & window.mask] = entering;
         }
-        while (window.tail != window.head && window.ring[window.head & window.mask].start < j - window.last_count) {
+        while (window.tail != window.head && window.ring[window.head & window.mask] < j - window.last_count) {
             ++window.head;
         }
         if (window.tail == window.head) {
             continue;
         }
-        const literal_start best = window.ring[window.head & window.mask];
-        const weight through = best.value + token_weight(window.header + std::int64_t{j});
+        const std::int32_t start = window.ring[window.head & window.mask];
+        const weight through = start_value(nodes, start) + token_weight(window.header + std::int64_t{j});
         if (through < nodes[as_index(j)].best) {
-            nodes[as_index(j)] = {through, best.start, 0};
+            nodes[as_index(j)] = {through, start, 0};
         }
     }
 }

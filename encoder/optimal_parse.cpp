@@ -155,8 +155,9 @@ std::array<literal_window, CODE_CLASSES> make_literal_windows(std::size_t n)
         window.first_count = static_cast<std::int32_t>(std::max(1U, codec::class_first(codec::literal_count_code, k)));
         window.last_count = static_cast<std::int32_t>(codec::class_last(codec::literal_count_code, k));
         window.header = static_cast<std::int32_t>(1 + k);
-        // Most windows hold a few starts: the ring grows when it must.
-        window.ring.resize(std::min<std::size_t>(64, std::bit_ceil(n + 2)));
+        // Most windows hold a few starts: the ring grows when it must (from
+        // a size that the short inputs of the tests outgrow).
+        window.ring.resize(std::min<std::size_t>(4, std::bit_ceil(n + 2)));
         window.mask = window.ring.size() - 1;
     }
     return windows;

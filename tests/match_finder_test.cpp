@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "encoder/rank_set.h"
 #include "encoder/suffix_index.h"
+#include "encoder/suffix_sort.h"
 
 namespace {
 
@@ -81,6 +83,45 @@ TEST(RankSet, EmptyAndEdgeValues)
     EXPECT_EQ(encoder::member_below(set, 0), -1);
 }
 
+// Induced sorting where its steps have corners: a single letter, all
+// letters alike (every suffix but the last L-type), rising and falling
+// strings, periods whose equal LMS substrings make a reduced string that
+// is sorted again, and random strings over two and sixteen letters.
+TEST(SuffixSort, SortsAsComparingTheSuffixesDoes)
+{
+    std::vector<nibbles_t> inputs = {{}, {5}, {0, 0}, {15, 0}, {0, 15}, nibbles_t(300, 7)};
+    nibbles_t rising;
+    nibbles_t falling;
+    nibbles_t period;
+    nibbles_t nested;
+    for (int i = 0; i < 160; ++i) {
+        rising.push_back(static_cast<std::uint8_t>(i % 16));
+        falling.push_back(static_cast<std::uint8_t>(15 - i % 16));
+        period.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? 1 : 0));
+        nested.push_back(static_cast<std::uint8_t>((i % 7 == 0 ? 2 : 0) + (i % 5 == 0 ? 1 : 0)));
+    }
+    inputs.insert(inputs.end(), {rising, falling, period, nested});
+    std::mt19937 random(12);
+    for (int round = 0; round < 200; ++round) {
+        nibbles_t s(1 + random() % 300);
+        const std::uint32_t letters = round % 2 == 0 ? 2 : 16;
+        for (std::uint8_t& c : s) {
+            c = static_cast<std::uint8_t>(random() % letters);
+        }
+        inputs.push_back(s);
+    }
+    for (const nibbles_t& s : inputs) {
+        std::vector<std::int32_t> expected(s.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::sort(expected.begin(), expected.end(), [&](std::int32_t a, std::int32_t b) {
+            return std::lexicographical_compare(s.begin() + a, s.end(), s.begin() + b, s.end());
+        });
+        std::vector<std::int32_t> sorted(s.size());
+        encoder::sort_suffixes(s, 16, sorted);
+        ASSERT_EQ(sorted, expected) << "input of " << s.size() << " nibbles";
+    }
+}
+
 // The largest input: suffixes in strictly increasing order, and shared
 // prefixes as long as a direct comparison finds, across every level.
 TEST(SuffixIndex, SortsSuffixesAndMeasuresSharedPrefixes)
@@ -109,32 +150,61 @@ TEST(SuffixIndex, SortsSuffixesAndMeasuresSharedPrefixes)
     }
 }
 
-// At every position, for every distance class, the longest match among all
+// At position i, for every distance class, the longest match among all
 // the class's distances, found by trying each of them, where the parse
 // needs it: where it is longer than those of all cheaper classes and long
 // enough to beat a literal run. Elsewhere the finder reports none.
+void expect_needed_matches(const nibbles_t& s, std::size_t i, const encoder::class_matches& found)
+{
+    std::int32_t reach = 0;  // the longest match of the cheaper classes
+    for (unsigned d = 0; d < encoder::CODE_CLASSES; ++d) {
+        std::int32_t longest = 0;
+        const std::uint32_t first = codec::class_first(codec::match_distance_code, d);
+        const std::uint32_t last = codec::class_last(codec::match_distance_code, d);
+        for (std::size_t distance = first; distance <= std::min<std::size_t>(last, i); ++distance) {
+            longest = std::max(longest, brute_common_prefix(s, i, i - distance));
+        }
+        const bool needed = longest > reach && longest >= encoder::shortest_useful_match(d);
+        reach = std::max(reach, longest);
+        ASSERT_EQ(found[d].length, needed ? longest : 0) << "position " << i << ", distance class " << d;
+        if (needed) {
+            const auto distance = static_cast<std::size_t>(found[d].distance);
+            ASSERT_GE(distance, first);
+            ASSERT_LE(distance, last);
+            ASSERT_EQ(brute_common_prefix(s, i, i - distance), longest);
+        }
+    }
+}
+
 TEST(MatchFinder, FindsTheLongestMatchOfEveryNeededDistanceClass)
 {
     const nibbles_t s = mixed_nibbles(6000, 9);
     encoder::match_finder finder = encoder::make_match_finder(s);
     for (std::size_t i = 0; i < s.size(); ++i) {
+        expect_needed_matches(s, i, encoder::next_matches(finder));
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+// The largest input, with copies from as far back as the farthest class
+// reaches: at sampled positions, the same as trying every distance.
+TEST(MatchFinder, FindsTheFarthestClassesAtSampledPositions)
+{
+    nibbles_t s = mixed_nibbles(131072, 11);
+    for (std::size_t start = 40000; start + 200 < s.size(); start += 3001) {
+        const std::size_t distance = start % 3 == 0 ? 39000 + start % 1000 : 5000 + start % 900;
+        std::copy_n(s.begin() + static_cast<std::ptrdiff_t>(start - distance), 150 + start % 50,
+                    s.begin() + static_cast<std::ptrdiff_t>(start));
+    }
+    encoder::match_finder finder = encoder::make_match_finder(s);
+    for (std::size_t i = 0; i < s.size(); ++i) {
         const encoder::class_matches found = encoder::next_matches(finder);
-        std::int32_t reach = 0;  // the longest match of the cheaper classes
-        for (unsigned d = 0; d < encoder::CODE_CLASSES; ++d) {
-            std::int32_t longest = 0;
-            const std::uint32_t first = codec::class_first(codec::match_distance_code, d);
-            const std::uint32_t last = codec::class_last(codec::match_distance_code, d);
-            for (std::size_t distance = first; distance <= std::min<std::size_t>(last, i); ++distance) {
-                longest = std::max(longest, brute_common_prefix(s, i, i - distance));
-            }
-            const bool needed = longest > reach && longest >= encoder::shortest_useful_match(d);
-            reach = std::max(reach, longest);
-            ASSERT_EQ(found[d].length, needed ? longest : 0) << "position " << i << ", distance class " << d;
-            if (needed) {
-                const auto distance = static_cast<std::size_t>(found[d].distance);
-                ASSERT_GE(distance, first);
-                ASSERT_LE(distance, last);
-                ASSERT_EQ(brute_common_prefix(s, i, i - distance), longest);
+        if (i % 1499 == 0 || i % 3001 < 3) {
+            expect_needed_matches(s, i, found);
+            if (HasFatalFailure()) {
+                return;
             }
         }
     }

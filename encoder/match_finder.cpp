@@ -129,9 +129,9 @@ class_matches next_matches(match_finder& finder)
             continue;
         }
         const rank_set& window = finder.windows[d];
-        matches[d] = d == 0 ? nearest_class_match(finder, rank, floor)
-                            : longer_neighbour(finder, rank, member_below(window, rank), member_above(window, rank),
-                                               floor);
+        matches[d] =
+            d == 0 ? nearest_class_match(finder, rank, floor)
+                   : longer_neighbour(finder, rank, member_below(window, rank), member_above(window, rank), floor);
         if (matches[d].length <= floor) {
             matches[d] = {};
         }

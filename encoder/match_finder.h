@@ -30,7 +30,8 @@ constexpr std::int32_t back_reference_nibbles(std::int32_t length, unsigned d)
 
 constexpr std::int32_t literal_run_nibbles(std::int32_t count)
 {
-    return static_cast<std::int32_t>(1 + codec::class_of(codec::literal_count_code, static_cast<std::uint32_t>(count))) +
+    return static_cast<std::int32_t>(1 +
+                                     codec::class_of(codec::literal_count_code, static_cast<std::uint32_t>(count))) +
            count;
 }
 

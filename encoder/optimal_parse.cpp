@@ -194,7 +194,8 @@ void pull_literal_runs(std::vector<node>& nodes, std::array<literal_window, CODE
         }
         if (entering == 0 || nodes[as_index(entering)].distance != 0) {
             const weight value = start_value(nodes, entering);
-            while (window.tail != window.head && start_value(nodes, window.ring[(window.tail - 1) & window.mask]) >= value) {
+            while (window.tail != window.head &&
+                   start_value(nodes, window.ring[(window.tail - 1) & window.mask]) >= value) {
                 --window.tail;
             }
             if (window.tail - window.head == window.ring.size()) {

@@ -1,7 +1,8 @@
 // Round trip of arbitrary bytes: compress them, decode the stream with the
 // program's own decoder, and require the same bytes back. A literal run
 // put after the stream must change nothing: the stream ends at its own end
-// marker.
+// marker. A short input's stream must be as small, and of as few tokens,
+// as the exhaustive search finds.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,10 @@
 
 #include "codec/decoder.h"
 #include "encoder/encoder.h"
+#include "encoder/nibble_string.h"
+#include "encoder/optimal_parse.h"
 #include "tests/codec_run.h"
+#include "tests/exhaustive_parse.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -33,5 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(decodes_to(stream, input), "the stream decodes to the input");
     stream.push_back(0x21);  // a literal run of one nibble
     require(decodes_to(stream, input), "the stream ends at its own end marker");
+    // The search is cubic in the length: short inputs only.
+    if (input.size() <= 24) {
+        const std::vector<std::uint8_t> nibbles = encoder::to_nibbles(input);
+        const auto smallest = reference::smallest_stream(nibbles);
+        require(static_cast<std::int64_t>(encoder::encode_nibbles(nibbles).size()) == smallest.nibbles &&
+                    static_cast<std::int64_t>(encoder::optimal_parse(nibbles).size()) + 1 == smallest.tokens,
+                "the stream is as small, and of as few tokens, as the exhaustive search finds");
+    }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "listing/verdict.h"
 #include "tests/case_name.h"
 #include "tests/codec_run.h"
+#include "tests/filled_read.h"
 
 namespace {
 
@@ -196,11 +197,12 @@ TEST(Listing, SummaryOnlyKeepsTheFindings)
 
 // Streams at the read limit: nibdec reads READ_LIMIT bytes, and one more
 // where the stream reaches the limit without an end marker, to see whether
-// the next nibble is one.
+// the next nibble is one. Each fills the read with one token that decodes
+// to nothing, then ends in the tokens given.
 struct limit_case {
     const char* name;
     bytes stream;
-    const char* last_tokens;  // described() of the last token and what follows it
+    const char* tokens;  // described()
     listing::verdict verdict;
 };
 
@@ -209,12 +211,10 @@ void PrintTo(const limit_case& c, std::ostream* os)
     *os << c.name;
 }
 
-const auto READ_LIMIT = static_cast<std::size_t>(codec::READ_LIMIT);
-
-// Literal runs of one nibble 1 (bytes 21), up to the limit, then `more`.
-bytes ones_to_the_limit(const char* more)
+// A filled read ending in `last`, then `more`.
+bytes at_the_limit(const char* last, const char* more)
 {
-    bytes stream(READ_LIMIT, 0x21);
+    bytes stream = testing_support::filled_read_ending_in(from_hex(last));
     const bytes tail = from_hex(more);
     stream.insert(stream.end(), tail.begin(), tail.end());
     return stream;
@@ -225,27 +225,31 @@ class ReadLimit : public ::testing::TestWithParam<limit_case> {};
 TEST_P(ReadLimit, EndsWhereNibdecEnds)
 {
     const limit_case& c = GetParam();
+    ASSERT_EQ(c.stream.size() >= static_cast<std::size_t>(codec::READ_LIMIT), true);
     const listing::stream_walk walk = listing::walk_stream(c.stream);
-    const std::string tokens = described(walk);
-    EXPECT_EQ(tokens.substr(tokens.rfind("literal 1")), c.last_tokens);
+    EXPECT_EQ(described(walk), c.tokens);
     EXPECT_EQ(listing::verdict_of(walk), c.verdict);
     EXPECT_EQ(listing::decode_as_nibdec(c.stream).v, c.verdict);
-    const listing::assembly a = listing::assemble(listing_of(c.stream));
-    EXPECT_EQ(a.fault, "");
-    EXPECT_TRUE(a.bytes == c.stream);
+    for (const bool codes : {false, true}) {
+        const listing::assembly a = listing::assemble(listing_of(c.stream, codes));
+        EXPECT_EQ(a.fault, "");
+        EXPECT_TRUE(a.bytes == c.stream) << "codes: " << codes;
+    }
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Streams, ReadLimit,
     ::testing::Values(
-        limit_case{"exactly_the_limit", ones_to_the_limit(""), "literal 1 @131068 | !no_end_marker", incomplete},
-        limit_case{"end_marker_next", ones_to_the_limit("0F 21"), "literal 1 @131068 | end @131069 | !trailing_bytes",
-                   decodes},
-        limit_case{"another_token_next", ones_to_the_limit("21"), "literal 1 @131068 | !no_end_marker_in_read",
-                   refused},
-        limit_case{"token_cut_by_the_limit", [] { bytes s = ones_to_the_limit("23 00"); s[READ_LIMIT - 1] = 0x61; return s; }(),
-                   "literal 1 @131067 | literal 3 @131068 | !no_end_marker_in_read", refused}),
+        limit_case{"exactly_the_limit", at_the_limit("21", ""), "literal 0 @0 | literal 1 @0 | !no_end_marker", incomplete},
+        limit_case{"end_marker_next", at_the_limit("21", "0F 21"),
+                   "literal 0 @0 | literal 1 @0 | end @1 | !trailing_bytes", decodes},
+        limit_case{"another_token_next", at_the_limit("21", "21"),
+                   "literal 0 @0 | literal 1 @0 | !no_end_marker_in_read", refused},
+        limit_case{"token_cut_by_the_limit", at_the_limit("61", "23 00"),
+                   "literal 0 @0 | literal 3 @0 | !no_end_marker_in_read", refused},
+        limit_case{"end_marker_as_the_last_nibble_read", at_the_limit("4A B0", "21"),
+                   "literal 0 @0 | literal 2 @0 | end @2 | !trailing_bytes", decodes}),
     testing_support::case_name<limit_case>);
 // clang-format on
 

@@ -1,11 +1,9 @@
 // Lists arbitrary bytes as a stream, with and without the code nibbles,
 // and requires that reading each listing back gives the bytes again, and
 // that what the listing says of the stream is what the decoder does with
-// it. An input whose first byte is F8 or more is also put at the end of a
-// largest read (tests/largest_read.h), with up to three of its bytes after
-// the read, so that the stream meets the read limit. Such a stream has some
-// 50,000 tokens: few inputs start so, and few seeds, which keeps the replay
-// of every seed quick.
+// it. An input whose first byte is odd is also put at the end of a read of
+// READ_LIMIT bytes (tests/filled_read.h), with up to three of its bytes
+// after the read, so that the stream meets the read limit.
 #include <algorithm>
 
 #include "codec/nibble_buffer.h"
@@ -15,8 +13,8 @@
 #include "listing/stream_walk.h"
 #include "listing/verdict.h"
 #include "tests/codec_run.h"
+#include "tests/filled_read.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/largest_read.h"
 
 namespace {
 
@@ -84,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const bytes input(data, data + size);
     check_listing(input);
-    if (size > 0 && data[0] >= 0xF8) {
-        const std::size_t past = std::min<std::size_t>(data[0] & 3, size - 1);
-        const std::size_t tail = std::min<std::size_t>(size - 1 - past, codec::READ_LIMIT - 9);
-        bytes stream = testing_support::largest_read_ending_in({data + 1 + past, tail});
+    if (size > 0 && (data[0] & 1) != 0) {
+        const std::size_t past = std::min<std::size_t>((data[0] >> 1) & 3, size - 1);
+        const std::size_t tail = std::min<std::size_t>(size - 1 - past, codec::READ_LIMIT - 6);
+        bytes stream = testing_support::filled_read_ending_in({data + 1 + past, tail});
         stream.insert(stream.end(), data + 1, data + 1 + past);
         check_listing(stream);
     }

@@ -5,10 +5,11 @@
 // One run, in order: read the arguments; open IN and read all of it; walk
 // the stream from byte N on; print its listing, or with --check nothing.
 // Every message goes to standard output, but for a listing that cannot be
-// written there, and where standard output is IN itself (cli/messages.h). The exit status is 0 for a listing printed, 1
-// on every failure; with --check it is the verdict: 0 for a stream that ends with an end marker within IN and that
-// nibdec decodes, 1 for one that nibdec refuses, 2 for one that it decodes but that has no end marker or runs past the
-// end of IN.
+// written there, and where standard output is IN itself (cli/messages.h).
+// The exit status is 0 for a listing printed, 1 on every failure; with
+// --check it is the verdict: 0 for a stream that ends with an end marker
+// within IN and that nibdec decodes, 1 for one that nibdec refuses, 2 for
+// one that it decodes but that has no end marker or runs past the end of IN.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>

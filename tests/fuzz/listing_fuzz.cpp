@@ -1,9 +1,11 @@
 // Lists arbitrary bytes as a stream, with and without the code nibbles,
 // and requires that reading each listing back gives the bytes again, and
 // that what the listing says of the stream is what the decoder does with
-// it. An input whose first byte is odd is also put at the end of a read of
-// READ_LIMIT bytes (tests/filled_read.h), with up to three of its bytes
-// after the read, so that the stream meets the read limit.
+// it. An input whose first byte has its low three bits set is also put at
+// the end of a read of READ_LIMIT bytes (tests/filled_read.h), with up to
+// three of its bytes after the read, so that the stream meets the read
+// limit. Such an input takes a hundred times longer than a short one: one
+// input in eight is enough for the few branches of the limit.
 #include <algorithm>
 
 #include "codec/nibble_buffer.h"
@@ -82,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const bytes input(data, data + size);
     check_listing(input);
-    if (size > 0 && (data[0] & 1) != 0) {
-        const std::size_t past = std::min<std::size_t>((data[0] >> 1) & 3, size - 1);
+    if (size > 0 && (data[0] & 7) == 7) {
+        const std::size_t past = std::min<std::size_t>((data[0] >> 3) & 3, size - 1);
         const std::size_t tail = std::min<std::size_t>(size - 1 - past, codec::READ_LIMIT - 6);
         bytes stream = testing_support::filled_read_ending_in({data + 1 + past, tail});
         stream.insert(stream.end(), data + 1, data + 1 + past);

@@ -287,6 +287,10 @@ def succeeds_replacing_output(t, args, output, **options):
     before = t.listing()
     t.expect(args, 0, "", **options)
     check(t.read(out) == output, "a new OUT does not hold the output")
+    umask = os.umask(0)
+    os.umask(umask)
+    check(stat.S_IMODE(os.stat(t.path(out)).st_mode) == 0o666 & ~umask or t.platform == "windows",
+          f"a new OUT has the permission bits {stat.S_IMODE(os.stat(t.path(out)).st_mode):o}, not 666 less the umask")
     check(t.listing() == sorted(before + [out]), f"a run with a new OUT left {t.listing()}")
     os.remove(t.path(out))
 
@@ -385,6 +389,25 @@ def register_shared_cases(registry, program):
                 shape.check(t, out, data, f"from {source} into a closed directory")
                 check(sorted(os.listdir(fixed)) == before, f"the run left {sorted(os.listdir(fixed))}")
                 shape.remove(t, out)
+
+    @case("posix")
+    def output_of_another_owner_keeps_its_owner(t):
+        """An OUT that the user may write but does not own: a rename would
+        give it to the user, so it is written in place and keeps its owner.
+        Needs root, to make a file of another owner."""
+        if os.geteuid() != 0:
+            raise Skip("needs root, to make a file of another owner")
+        t.write(p.in_name, p.accepted_input)
+        t.expect([p.in_name, "plain.out"], 0, "")
+        output = t.read("plain.out")
+        os.remove(t.path("plain.out"))
+        os.chmod(t.directory, 0o777)
+        t.write(p.out_name, OLD)
+        os.chmod(t.path(p.out_name), 0o666)
+        t.expect([p.in_name, p.out_name], 0, "", user=(65534, 65534))
+        check(t.read(p.out_name) == output, "OUT does not hold the output")
+        check(os.stat(t.path(p.out_name)).st_uid == 0, "OUT changed its owner")
+        check(sorted(t.listing()) == sorted([p.in_name, p.out_name]), f"the run left {t.listing()}")
 
     @case("posix")
     def full_device_as_output_is_written_and_kept(t):

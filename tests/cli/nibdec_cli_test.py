@@ -266,10 +266,11 @@ def output_is_tested_before_input_is_read(t):
 def signal_while_waiting_for_input_leaves_output(t):
     """A run ended by SIGINT, SIGTERM or SIGHUP while it waits for IN, a
     FIFO that holds back its data, ends with that signal and leaves OUT as
-    it found it, whatever its shape, with the new file removed."""
-    for shape in shapes_for(t):
+    it found it, whatever its shape, or missing, with the new file removed."""
+    for shape in shapes_for(t) + [None]:
         for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
-            shape.make(t, "out.bin", OLD)
+            if shape:
+                shape.make(t, "out.bin", OLD)
             before = t.listing()
             feeder = t.feed_fifo("in.fifo", bytes.fromhex("4A BE 20"), 1)
             process = subprocess.Popen(t.emulator + [t.program, "in.fifo", "out.bin"], cwd=t.directory,
@@ -283,11 +284,13 @@ def signal_while_waiting_for_input_leaves_output(t):
                 process.kill()
                 feeder.done()
             os.remove(t.path("in.fifo"))
-            what = f"{signal.Signals(number).name} with OUT a {shape.name}"
+            what = f"{signal.Signals(number).name} with OUT {f'a {shape.name}' if shape else 'missing'}"
             check(status == -number, f"{what}: exit status {status}")
-            shape.check(t, "out.bin", OLD, what)
+            if shape:
+                shape.check(t, "out.bin", OLD, what)
             check(t.listing() == before, f"{what}: left {t.listing()}, not {before}")
-            shape.remove(t, "out.bin")
+            if shape:
+                shape.remove(t, "out.bin")
     # A signal that the parent ignored, as nohup ignores SIGHUP, stays ignored.
     t.write("out.bin", OLD)
     feeder = t.feed_fifo("in.fifo", bytes.fromhex("4A BE 20"), 1)

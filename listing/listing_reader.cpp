@@ -9,14 +9,10 @@
 #include "codec/count_code.h"
 #include "codec/count_reader.h"
 #include "encoder/count_writer.h"
+#include "listing/stream_walk.h"
 
 namespace listing {
 namespace {
-
-// Without its code, a number is written in the one code it has among
-// those of at most this many continuation nibbles, where the count code
-// does not wrap around.
-constexpr unsigned PLAIN_CLASSES = 10;
 
 // The token kind's bit 3 in a token nibble, as append_count takes it.
 constexpr std::uint8_t LITERAL_RUN = 0;
@@ -69,14 +65,17 @@ int hex_digit(char c)
     return -1;
 }
 
-std::vector<std::uint8_t> hex_nibbles(std::string_view key, std::string_view hex)
+// The nibbles of the hex digits `hex`, which a fault names as `what` says:
+// "key" for the field key=hex, "data" for a data word.
+std::vector<std::uint8_t> hex_nibbles(std::string_view what, std::string_view hex)
 {
     std::vector<std::uint8_t> nibbles;
     nibbles.reserve(hex.size());
     for (const char c : hex) {
         const int nibble = hex_digit(c);
         if (nibble < 0) {
-            fault(std::string(key) + "=" + std::string(hex.substr(0, 40)) + (hex.size() > 40 ? "..." : "") + " holds " +
+            const std::string shown = std::string(hex.substr(0, 40)) + (hex.size() > 40 ? "..." : "");
+            fault((what == "data" ? "data word " + quoted(shown) : std::string(what) + "=" + shown) + " holds " +
                   quoted(std::string_view(&c, 1)) + ", which is not a hex digit");
         }
         nibbles.push_back(static_cast<std::uint8_t>(nibble));
@@ -191,12 +190,12 @@ std::int32_t read_code(const std::vector<std::uint8_t>& code, codec::count_code 
 }
 
 // The code of a number given without one: the one it has among the codes
-// that do not wrap around.
+// that do not wrap around (PLAIN_CONTINUATIONS).
 std::vector<std::uint8_t> plain_code(std::int64_t value, codec::count_code kind_code, std::uint8_t tag,
                                      std::string_view key)
 {
     const std::int64_t smallest = std::max<std::int64_t>(kind_code.base, 1);
-    const std::int64_t largest = codec::class_last(kind_code, PLAIN_CLASSES - 1);
+    const std::int64_t largest = codec::class_last(kind_code, PLAIN_CONTINUATIONS);
     if (value < smallest || value > largest) {
         fault(std::string(key) + "=" + std::to_string(value) + " has no code of its own: without a code= it must be " +
               std::to_string(smallest) + " to " + std::to_string(largest));

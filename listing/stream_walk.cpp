@@ -10,13 +10,6 @@
 namespace listing {
 namespace {
 
-// Codes of up to this many continuation nibbles carry their number with no
-// wrap-around, so each such number has that one code and no other.
-constexpr std::int64_t PLAIN_CONTINUATIONS = 9;
-static_assert(codec::class_last(codec::literal_count_code, PLAIN_CONTINUATIONS) < 0x80000000U &&
-              codec::class_last(codec::match_length_code, PLAIN_CONTINUATIONS) < 0x80000000U &&
-              codec::class_last(codec::match_distance_code, PLAIN_CONTINUATIONS) < 0x80000000U);
-
 class walker {
 public:
     explicit walker(std::span<const std::uint8_t> bytes)
@@ -182,8 +175,9 @@ stream_walk walk_stream(std::span<const std::uint8_t> bytes)
 
 bool has_long_code(const token& t)
 {
-    return t.distance_start - t.start - 1 > PLAIN_CONTINUATIONS ||
-           (t.kind == token_kind::back_reference && t.code_end - t.distance_start - 1 > PLAIN_CONTINUATIONS);
+    const std::int64_t most = PLAIN_CONTINUATIONS;
+    return t.distance_start - t.start - 1 > most ||
+           (t.kind == token_kind::back_reference && t.code_end - t.distance_start - 1 > most);
 }
 
 std::int64_t missing_nibbles(const stream_walk& walk, const token& t)

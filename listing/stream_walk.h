@@ -14,6 +14,8 @@
 #include <span>
 #include <vector>
 
+#include "codec/count_code.h"
+
 namespace listing {
 
 enum class token_kind : std::uint8_t { literal_run, back_reference, end_marker };
@@ -70,6 +72,15 @@ struct stream_walk {
 // Walks the stream held in `bytes` (IN from the stream's start on, all of
 // it), which must outlive the walk.
 stream_walk walk_stream(std::span<const std::uint8_t> bytes);
+
+// Codes of at most this many continuation nibbles carry their number with
+// no wrap-around: each such number has that one code and no other, which
+// is the one the encoder's count writer writes. A token with a longer code
+// is listed with its code as it stands.
+inline constexpr unsigned PLAIN_CONTINUATIONS = 9;
+static_assert(codec::class_last(codec::literal_count_code, PLAIN_CONTINUATIONS) < 0x80000000U &&
+              codec::class_last(codec::match_length_code, PLAIN_CONTINUATIONS) < 0x80000000U &&
+              codec::class_last(codec::match_distance_code, PLAIN_CONTINUATIONS) < 0x80000000U);
 
 // Whether the stream's token `t` needs its code written out to be
 // rebuilt: one of its codes has ten or more continuation nibbles, where

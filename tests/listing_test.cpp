@@ -365,6 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
         fault_case{"missing_literals_given", "literal count=3 nibbles=123 missing=2\n", 1,
                    "nibbles= holds 3 nibbles, not 1 (the count, less those missing)"},
         fault_case{"half_a_data_byte", "data ABC\n", 1, "data word 'ABC' is not whole bytes: two hex digits a byte"},
+        fault_case{"data_not_hex", "data 0G\n", 1, "data word '0G' holds 'G', which is not a hex digit"},
         fault_case{"pad_of_two_digits", "end pad=10\n", 1, "pad=10 is not one hex digit"}),
     testing_support::case_name<fault_case>);
 // clang-format on

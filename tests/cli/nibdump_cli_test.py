@@ -154,10 +154,12 @@ def corpus_streams(t):
     """The streams of the corpus: nibenc's of each file of bench/corpus,
     the example, and two largest reads, one cut off by the end of the
     read and one that ends in an end marker (the listing fuzz target's
-    replay has every other seed)."""
+    replay has every other seed). Under a sanitizer or an emulator, where
+    compressing the corpus takes minutes, the example and the largest
+    reads only: the other builds run the programs on the same sources."""
     corpus = os.path.join(SOURCE, "bench", "corpus")
     for name in sorted(os.listdir(corpus)):
-        if name.endswith((".py", ".md")):
+        if name.endswith((".py", ".md")) or t.instrumented:
             continue
         status, stdout, _ = t.run_program(t.others["nibenc"], os.path.join(corpus, name), "stream.nib")
         check(status == 0, f"nibenc {name}: {stdout!r}")

@@ -322,6 +322,14 @@ private:
 
 void write_listing(const stream_walk& walk, verdict v, const listing_options& options, std::string& out)
 {
+    // Room for what most listings take, asked for at once rather than
+    // grown and copied: a line of some 60 characters a token, the nibbles,
+    // and three characters a byte of data.
+    if (!options.summary_only) {
+        const auto tokens = static_cast<std::size_t>(walk.tokens.size());
+        const auto data = static_cast<std::size_t>(walk.trailing_bytes());
+        out.reserve(out.size() + 64 * tokens + walk.nibbles.size() + 4 * data + 1024);
+    }
     writer(walk, v, options, out).write();
 }
 

@@ -29,6 +29,9 @@ public:
         }
         w_.bytes = bytes;
         w_.pad = -1;
+        // Every token but an end marker takes two nibbles at least: the
+        // room asked for at once is taken only as the tokens fill it.
+        w_.tokens.reserve(read + 1);
     }
 
     stream_walk walk() &&

@@ -27,7 +27,10 @@ if(NIBDEC_HARDEN AND CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
 endif()
 
 if(nibdec_hardened)
-  target_compile_options(nibdec_options INTERFACE -fPIE -fstack-protector-strong)
+  # A target that asks for position-independent code (the library's
+  # objects) gets CMake's -fPIC in place of -fPIE.
+  target_compile_options(nibdec_options INTERFACE
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:POSITION_INDEPENDENT_CODE>>>:-fPIE> -fstack-protector-strong)
   if(NOT NIBDEC_SANITIZE)
     target_compile_options(nibdec_options INTERFACE
       $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE$<SEMICOLON>-D_FORTIFY_SOURCE=2>)

@@ -22,6 +22,37 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_pages})
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 
+# The library: the shared one (its SONAME link too) for programs that use
+# it; the static one, the header, the link for -lnibdec, and the files that
+# pkg-config and CMake's find_package read, for building them.
+set(libraries libnibdec_static)
+if(TARGET libnibdec)
+  list(PREPEND libraries libnibdec)
+endif()
+install(TARGETS ${libraries} EXPORT nibdec_targets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libraries NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_BINARY_DIR}/include/nibdec.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+
+set(cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/nibdec)
+install(EXPORT nibdec_targets NAMESPACE nibdec:: FILE nibdecTargets.cmake
+  DESTINATION ${cmake_package_dir} COMPONENT development)
+include(CMakePackageConfigHelpers)
+configure_package_config_file(cmake/nibdecConfig.cmake.in ${PROJECT_BINARY_DIR}/nibdecConfig.cmake
+  INSTALL_DESTINATION ${cmake_package_dir})
+# Versions with the same major number keep the API.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/nibdecConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/nibdecConfig.cmake ${PROJECT_BINARY_DIR}/nibdecConfigVersion.cmake
+  DESTINATION ${cmake_package_dir} COMPONENT development)
+
+# nibdec.pc finds the prefix from where it lies, so that it holds wherever
+# the prefix is.
+file(RELATIVE_PATH pc_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+configure_file(lib/nibdec.pc.in ${PROJECT_BINARY_DIR}/nibdec.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/nibdec.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
 

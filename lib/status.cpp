@@ -1,0 +1,36 @@
+// The texts of the statuses, and the library's version, from the header it
+// was built with.
+#include "lib/api.h"
+
+#define NIBDEC_TEXT(number) #number
+#define NIBDEC_DIGITS(number) NIBDEC_TEXT(number)
+
+// A refusal of nib_decode reads as nibdec's message for the same refusal.
+const char* nib_status_string(nib_status status)
+{
+    switch (status) {
+    case NIB_OK:
+        return "OK";
+    case NIB_BAD_DISTANCE:
+        return "Corrupt stream: back-reference reaches before the start of the output";
+    case NIB_OUTPUT_OVERFLOW:
+        return "Corrupt stream: decoded data exceeds 65536 bytes";
+    case NIB_NO_END_MARKER:
+        return "Stream too long: no end marker in the first 131069 bytes";
+    case NIB_DST_TOO_SMALL:
+        return "Destination too small: dst_cap is less than the result";
+    case NIB_SRC_TOO_LARGE:
+        return "Input too large: at most 65536 bytes can be encoded";
+    case NIB_OUT_OF_MEMORY:
+        return "Out of memory";
+    case NIB_INVALID_ARGUMENT:
+        return "Invalid argument: a null pointer where one is needed, or a misaligned workspace";
+    }
+    return "Unknown status";
+}
+
+const char* nib_version_string(void)
+{
+    return NIBDEC_DIGITS(NIBDEC_VERSION_MAJOR) "." NIBDEC_DIGITS(NIBDEC_VERSION_MINOR) "." NIBDEC_DIGITS(
+        NIBDEC_VERSION_PATCH);
+}

@@ -1,0 +1,94 @@
+#include "tests/lib/library_check.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "codec/nibble_buffer.h"
+#include "encoder/nibble_string.h"
+#include "reference/reference_decoder.h"
+
+namespace library_support {
+namespace {
+
+nib_status status_of(codec::decode_status status)
+{
+    switch (status) {
+    case codec::decode_status::ok:
+        return NIB_OK;
+    case codec::decode_status::distance_out_of_range:
+        return NIB_BAD_DISTANCE;
+    case codec::decode_status::output_overflow:
+        return NIB_OUTPUT_OVERFLOW;
+    }
+    return NIB_INVALID_ARGUMENT;
+}
+
+constexpr std::uint8_t GUARD = 0xA5;
+constexpr std::size_t GUARD_BYTES = 64;
+
+// One call at one dst_cap, into a buffer of guard bytes.
+std::string disagreement_at(void* workspace, const bytes& src, const expectation& expected, std::size_t dst_cap)
+{
+    bytes dst(dst_cap + GUARD_BYTES, GUARD);
+    std::size_t dst_len = 12345;
+    std::size_t src_used = 12345;
+    const nib_status status = nib_decode(workspace, src.data(), src.size(), dst.data(), dst_cap, &dst_len, &src_used);
+
+    const bool fits = expected.status != NIB_OK || expected.output.size() <= dst_cap;
+    const nib_status wanted = fits ? expected.status : NIB_DST_TOO_SMALL;
+    const bool decoded = wanted == NIB_OK;
+    std::ostringstream fault;
+    if (status != wanted) {
+        fault << "status " << status << " (" << nib_status_string(status) << "), wanted " << wanted;
+    } else if (dst_len != (decoded ? expected.output.size() : 0)) {
+        fault << "dst_len " << dst_len << ", wanted " << (decoded ? expected.output.size() : 0);
+    } else if (src_used != (decoded ? expected.src_used : 0)) {
+        fault << "src_used " << src_used << ", wanted " << (decoded ? expected.src_used : 0);
+    } else if (decoded && !std::equal(expected.output.begin(), expected.output.end(), dst.begin())) {
+        fault << "the decoded bytes differ from the reference decoder's";
+    } else if (!std::all_of(dst.begin() + static_cast<std::ptrdiff_t>(dst_cap), dst.end(),
+                            [](std::uint8_t b) { return b == GUARD; })) {
+        fault << "bytes written past dst_cap";
+    } else {
+        return "";
+    }
+    return "dst_cap " + std::to_string(dst_cap) + ": " + fault.str();
+}
+
+}  // namespace
+
+expectation expected_of(const bytes& src)
+{
+    const bool goes_on = src.size() > static_cast<std::size_t>(codec::READ_LIMIT);
+    const std::size_t n = goes_on ? static_cast<std::size_t>(codec::READ_LIMIT) : src.size();
+    const reference::result decoded =
+        reference::decode(bytes(src.begin(), src.begin() + static_cast<std::ptrdiff_t>(n)));
+    if (decoded.status != codec::decode_status::ok) {
+        return {status_of(decoded.status), {}, 0};
+    }
+    const auto nibbles = static_cast<std::int64_t>(2 * n);
+    const bool has_end_marker = decoded.end < nibbles;
+    // A stream whose last token ends at the limit ends there when the
+    // next nibble, the high one of the byte after it, is an end marker.
+    const bool ends_at_the_limit = goes_on && decoded.end == nibbles && (src[n] >> 4) == 0;
+    if (goes_on && !has_end_marker && !ends_at_the_limit) {
+        return {NIB_NO_END_MARKER, {}, 0};
+    }
+    const std::size_t used = has_end_marker      ? static_cast<std::size_t>(decoded.end / 2 + 1)
+                             : ends_at_the_limit ? n + 1
+                                                 : n;
+    return {NIB_OK, encoder::to_bytes(decoded.nibbles), used};
+}
+
+std::string disagreement(void* workspace, const bytes& src, const expectation& expected)
+{
+    const std::size_t size = expected.output.size();
+    for (const std::size_t dst_cap : {size, size == 0 ? 0 : size - 1, size + 70000}) {
+        if (std::string fault = disagreement_at(workspace, src, expected, dst_cap); !fault.empty()) {
+            return fault;
+        }
+    }
+    return "";
+}
+
+}  // namespace library_support

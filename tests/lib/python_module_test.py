@@ -1,0 +1,96 @@
+"""The Python module nibdec: decoding as nibdec does, the bytes used, the
+refusals as nibdec.Error with the status's text, and encoding as nibenc does.
+
+Run with pytest, the module on PYTHONPATH. Where NIBDEC_MODULE_DIR is set,
+the module must be loaded from there (an installed one, say)."""
+
+import os
+import pathlib
+import threading
+
+import pytest
+
+import nibdec
+
+EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
+
+
+def test_the_module_is_the_one_wanted():
+    wanted = os.environ.get("NIBDEC_MODULE_DIR")
+    if wanted:
+        assert pathlib.Path(nibdec.__file__).parent.resolve() == pathlib.Path(wanted).resolve()
+    assert nibdec.__version__.count(".") == 2
+
+
+def test_decodes_the_sample():
+    stream = (EXAMPLES / "sample.nib").read_bytes()
+    assert nibdec.decode(stream) == (EXAMPLES / "sample.txt").read_bytes()
+
+
+@pytest.mark.parametrize("data, decoded, used", [
+    (b"", b"", 0),
+    (bytes.fromhex("4A BE 20"), bytes.fromhex("AB AB AB"), 3),
+    (bytes.fromhex("4A BE 20 FF 12"), bytes.fromhex("AB AB AB"), 3),
+    (bytes.fromhex("4A B0 FF"), bytes.fromhex("AB"), 2),
+    (bytes.fromhex("61"), bytes.fromhex("10 00"), 1),
+    (bytearray.fromhex("2A"), bytes.fromhex("A0"), 1),
+    (memoryview(bytes.fromhex("00 12")), b"", 1),
+])
+def test_decodes_with_the_bytes_used(data, decoded, used):
+    assert nibdec.decode(data) == decoded
+    assert nibdec.decode(data, return_used=True) == (decoded, used)
+
+
+def test_what_follows_a_stream_starts_at_used():
+    first, second = nibdec.encode(b"first " * 20), nibdec.encode(b"second")
+    decoded, used = nibdec.decode(first + second, return_used=True)
+    assert decoded == b"first " * 20
+    assert nibdec.decode((first + second)[used:]) == b"second"
+
+
+@pytest.mark.parametrize("data, message", [
+    (bytes.fromhex("80"), "Corrupt stream: back-reference reaches before the start of the output"),
+    # A nibble, then a copy of 131,072 more at distance 1.
+    (bytes.fromhex("2A F7 77 76 00"), "Corrupt stream: decoded data exceeds 65536 bytes"),
+    (bytes.fromhex("71") * 131070, "Stream too long: no end marker in the first 131069 bytes"),
+])
+def test_refusals_raise_the_status_text(data, message):
+    with pytest.raises(nibdec.Error, match=f"^{message}$"):
+        nibdec.decode(data)
+    assert issubclass(nibdec.Error, ValueError)
+
+
+@pytest.mark.parametrize("data", [b"", b"a", b"abracadabra" * 100, bytes(range(256)) * 256])
+def test_encode_round_trips_as_nibenc_does(data):
+    stream = nibdec.encode(data)
+    assert nibdec.decode(stream, return_used=True) == (data, len(stream))
+    if data == b"":
+        assert stream == b"\x00"
+
+
+def test_encode_refuses_more_than_64_kib():
+    with pytest.raises(nibdec.Error, match="^Input too large"):
+        nibdec.encode(bytes(65537))
+
+
+@pytest.mark.parametrize("call", [lambda: nibdec.decode("text"), lambda: nibdec.encode(42),
+                                  lambda: nibdec.decode(b"", True, 1)])
+def test_wrong_types_raise_type_error(call):
+    with pytest.raises(TypeError):
+        call()
+
+
+def test_threads_decode_at_once():
+    inputs = [bytes([i]) * (1000 + 100 * i) + b"tail" for i in range(8)]
+    streams = [nibdec.encode(data) for data in inputs]
+    results = [None] * 8
+
+    def work(i):
+        results[i] = [nibdec.decode(streams[i]) for _ in range(20)]
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert results == [[data] * 20 for data in inputs]

@@ -34,9 +34,21 @@ option(NIBDEC_GTEST_FROM_SOURCE "Build GoogleTest from NIBDEC_GTEST_SOURCE inste
        ${CMAKE_CROSSCOMPILING})
 set(NIBDEC_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources, for NIBDEC_GTEST_FROM_SOURCE")
 
-# The Debian package's Maintainer field (cmake/Package.cmake). A
-# distribution's package names its own maintainer, with an address.
-set(NIBDEC_PACKAGE_MAINTAINER "the nibdec authors" CACHE STRING "Maintainer of the Debian package")
+# The Debian packages' Maintainer field, and the signature of their
+# changelog (cmake/Package.cmake): "Name <address>". A distribution's
+# package names its own maintainer; the default's address is in a domain
+# reserved to name none (.invalid).
+set(NIBDEC_PACKAGE_MAINTAINER "nibdec maintainers <maintainers@nibdec.invalid>" CACHE STRING
+    "Maintainer of the Debian packages, as Name <address>")
+if(NIBDEC_PACKAGE_MAINTAINER STREQUAL "the nibdec authors")
+  # The default of earlier versions, without an address, in a build
+  # directory configured by one of them.
+  set(NIBDEC_PACKAGE_MAINTAINER "nibdec maintainers <maintainers@nibdec.invalid>" CACHE STRING
+      "Maintainer of the Debian packages, as Name <address>" FORCE)
+endif()
+if(NOT NIBDEC_PACKAGE_MAINTAINER MATCHES "^[^<>]*[^<> ] <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "NIBDEC_PACKAGE_MAINTAINER is '${NIBDEC_PACKAGE_MAINTAINER}': it must be 'Name <address>'")
+endif()
 
 if(NIBDEC_FUZZ AND NOT NIBDEC_BUILD_TESTS)
   message(FATAL_ERROR "NIBDEC_FUZZ needs NIBDEC_BUILD_TESTS: the fuzz targets are part of the test tree")

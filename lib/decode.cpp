@@ -1,24 +1,30 @@
-// nib_decode: the decoder that nibdec runs, on the caller's buffers.
-#include <algorithm>
+// nib_decode: the decoder that nibdec runs, one run in the caller's
+// workspace.
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
+#include "codec/read_limit.h"
 #include "lib/api.h"
 
 namespace {
 
-// The workspace: room for the decoder's buffers.
-struct workspace {
-    std::uint8_t in_buf[codec::IN_CAPACITY + codec::IN_OVERREAD];
-    std::uint8_t out_buf[codec::NIBBLE_CAPACITY];
-    std::int32_t counts[3];
-};
+// The workspace holds one nibble_buffers at its first suitably aligned
+// byte, so that any memory of nib_workspace_size() bytes serves.
+constexpr std::size_t WORKSPACE_SIZE = sizeof(codec::nibble_buffers) + alignof(codec::nibble_buffers) - 1;
 
-std::mutex decoder_lock;
+codec::nibble_buffers& buffers_in(void* workspace)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(workspace);
+    const std::uintptr_t skip =
+        (alignof(codec::nibble_buffers) - address % alignof(codec::nibble_buffers)) % alignof(codec::nibble_buffers);
+    // The workspace's bytes become the buffers; as their entries are bytes
+    // and the counts are set before they are read, nothing of what the
+    // memory held before is read as a value of another type.
+    return *new (static_cast<std::uint8_t*>(workspace) + skip) codec::nibble_buffers;
+}
 
 nib_status status_of(codec::decode_status status)
 {
@@ -29,6 +35,8 @@ nib_status status_of(codec::decode_status status)
         return NIB_BAD_DISTANCE;
     case codec::decode_status::output_overflow:
         return NIB_OUTPUT_OVERFLOW;
+    case codec::decode_status::no_end_marker:
+        return NIB_NO_END_MARKER;
     }
     return NIB_BAD_DISTANCE;
 }
@@ -39,47 +47,43 @@ struct result {
     std::size_t src_used;
 };
 
-result decode(const std::uint8_t* src, std::size_t src_len, std::uint8_t* dst, std::size_t dst_cap)
+// One run, as nibdec's: the read, the split, the decoding and the cut rule,
+// the packing. The workspace may hold anything, what an earlier call left
+// or what the caller's memory held. The decoder reads of in_buf only the
+// split nibbles and the IN_OVERREAD entries after them, which are cleared
+// here; of out_buf only what it has written, and it clears the overshoot of
+// its copies past out_len, which the packing of an odd count reads.
+result decode(void* workspace, const std::uint8_t* src, std::size_t src_len, std::uint8_t* dst, std::size_t dst_cap)
 {
-    const std::lock_guard lock(decoder_lock);
-    codec::reset_buffers();
-    const bool goes_on = src_len > static_cast<std::size_t>(codec::READ_LIMIT);
-    const auto n = goes_on ? codec::READ_LIMIT : static_cast<std::int32_t>(src_len);
-    if (n > 0) {
-        std::memcpy(codec::in_buf, src, static_cast<std::size_t>(n));
-    }
-    codec::split_nibbles(n);
-    const nib_status status = status_of(codec::decode_stream());
+    codec::nibble_buffers& buffers = buffers_in(workspace);
+    buffers.in_len = 0;
+    buffers.out_len = 0;
+    buffers.stream_end = 0;
+    const codec::input_read read = codec::copy_into_in_buf(buffers, src, src_len);
+    std::memset(buffers.in_buf + 2 * read.bytes, 0, codec::IN_OVERREAD);
+    const nib_status status = status_of(codec::decode_read(buffers, read));
     if (status != NIB_OK) {
         return {status, 0, 0};
     }
-    const bool has_end_marker = codec::stream_end < codec::in_len;
-    const bool ends_at_the_limit = goes_on && codec::stream_end == codec::in_len && (src[codec::READ_LIMIT] >> 4) == 0;
-    if (goes_on && !has_end_marker && !ends_at_the_limit) {
-        return {NIB_NO_END_MARKER, 0, 0};
-    }
-    const std::size_t used = has_end_marker      ? static_cast<std::size_t>(codec::stream_end / 2 + 1)
-                             : ends_at_the_limit ? static_cast<std::size_t>(n) + 1
-                                                 : static_cast<std::size_t>(n);
-    const auto m = static_cast<std::size_t>(codec::pack_nibbles());
+    const auto m = static_cast<std::size_t>(codec::pack_nibbles(buffers));
     if (m > dst_cap) {
         return {NIB_DST_TOO_SMALL, 0, 0};
     }
     if (m > 0) {
-        std::memcpy(dst, codec::out_buf, m);
+        std::memcpy(dst, buffers.out_buf, m);
     }
-    return {NIB_OK, m, used};
+    return {NIB_OK, m, static_cast<std::size_t>(codec::stream_bytes(buffers.stream_end, read))};
 }
 
 }  // namespace
 
 size_t nib_workspace_size(void)
 {
-    return sizeof(workspace);
+    return WORKSPACE_SIZE;
 }
 
-nib_status nib_decode(void* workspace_memory, const void* src, size_t src_len, void* dst, size_t dst_cap,
-                      size_t* dst_len, size_t* src_used)
+nib_status nib_decode(void* workspace, const void* src, size_t src_len, void* dst, size_t dst_cap, size_t* dst_len,
+                      size_t* src_used)
 {
     if (dst_len != nullptr) {
         *dst_len = 0;
@@ -87,12 +91,17 @@ nib_status nib_decode(void* workspace_memory, const void* src, size_t src_len, v
     if (src_used != nullptr) {
         *src_used = 0;
     }
-    if (dst_len == nullptr || (src == nullptr && src_len != 0) || (dst == nullptr && dst_cap != 0) ||
-        reinterpret_cast<std::uintptr_t>(workspace_memory) % alignof(workspace) != 0) {
+    if (dst_len == nullptr || (src == nullptr && src_len != 0) || (dst == nullptr && dst_cap != 0)) {
         return NIB_INVALID_ARGUMENT;
     }
+    void* const own_workspace = workspace == nullptr ? ::operator new(WORKSPACE_SIZE, std::nothrow) : nullptr;
+    if (workspace == nullptr && own_workspace == nullptr) {
+        return NIB_OUT_OF_MEMORY;
+    }
     const result decoded =
-        decode(static_cast<const std::uint8_t*>(src), src_len, static_cast<std::uint8_t*>(dst), dst_cap);
+        decode(workspace != nullptr ? workspace : own_workspace, static_cast<const std::uint8_t*>(src), src_len,
+               static_cast<std::uint8_t*>(dst), dst_cap);
+    ::operator delete(own_workspace);
     *dst_len = decoded.dst_len;
     if (src_used != nullptr) {
         *src_used = decoded.src_used;

@@ -24,7 +24,7 @@ const char* nib_status_string(nib_status status)
     case NIB_OUT_OF_MEMORY:
         return "Out of memory";
     case NIB_INVALID_ARGUMENT:
-        return "Invalid argument: a null pointer where one is needed, or a misaligned workspace";
+        return "Invalid argument: a null pointer where one is needed";
     }
     return "Unknown status";
 }

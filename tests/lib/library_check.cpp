@@ -19,6 +19,8 @@ nib_status status_of(codec::decode_status status)
         return NIB_BAD_DISTANCE;
     case codec::decode_status::output_overflow:
         return NIB_OUTPUT_OVERFLOW;
+    case codec::decode_status::no_end_marker:
+        return NIB_NO_END_MARKER;
     }
     return NIB_INVALID_ARGUMENT;
 }

@@ -118,9 +118,6 @@ TEST(LibraryMemory, DecodeWithoutAWorkspaceReturnsOutOfMemory)
     const auto decode = [&] {
         return nib_decode(nullptr, stream.data(), stream.size(), dst, sizeof dst, &size, &used);
     };
-    if (with_allocation_failing(-1, decode) == NIB_OK && allocations == 0) {
-        GTEST_SKIP() << "this build's nib_decode allocates no workspace";
-    }
     expect_out_of_memory_at_each_allocation(decode);
 }
 

@@ -117,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LibraryDecode, ::testing::ValuesIn(decode_cases(
 
 // One workspace for many calls: what one call leaves in it changes nothing
 // of the next, a long output before a short one, a refusal before a stream.
+// It starts at an odd address.
 TEST(LibraryWorkspace, ReusedAfterLongerStreamsAndRefusals)
 {
     const std::vector<bytes> streams = {repeated_nibble(2 * 65536), from_hex("61"),   from_hex("80"),
@@ -125,14 +126,16 @@ TEST(LibraryWorkspace, ReusedAfterLongerStreamsAndRefusals)
     workspace_memory workspace;
     for (int round = 0; round < 2; ++round) {
         for (const bytes& src : streams) {
-            EXPECT_EQ(library_support::disagreement(workspace.get(), src, library_support::expected_of(src)), "")
+            EXPECT_EQ(library_support::disagreement(static_cast<char*>(workspace.get()) + 1, src,
+                                                    library_support::expected_of(src)),
+                      "")
                 << testing_support::to_hex(
                        bytes(src.begin(), src.begin() + std::min<std::ptrdiff_t>(8, std::ssize(src))));
         }
     }
 }
 
-TEST(LibraryArguments, NullPointersAndMisalignedWorkspacesGetAStatus)
+TEST(LibraryArguments, NullPointersGetAStatus)
 {
     workspace_memory workspace;
     void* const ws = workspace.get();
@@ -155,8 +158,6 @@ TEST(LibraryArguments, NullPointersAndMisalignedWorkspacesGetAStatus)
         {"no dst_len", ws, src.data(), src.size(), dst, sizeof dst, nullptr, NIB_INVALID_ARGUMENT},
         {"no src, a length", ws, nullptr, 3, dst, sizeof dst, &dst_len, NIB_INVALID_ARGUMENT},
         {"no dst, a capacity", ws, src.data(), src.size(), nullptr, 8, &dst_len, NIB_INVALID_ARGUMENT},
-        {"misaligned workspace", static_cast<char*>(ws) + 1, src.data(), src.size(), dst, sizeof dst, &dst_len,
-         NIB_INVALID_ARGUMENT},
         {"no src, no length", ws, nullptr, 0, dst, sizeof dst, &dst_len, NIB_OK},
         {"no dst, no capacity, nothing to decode", ws, end_marker, 1, nullptr, 0, &dst_len, NIB_OK},
         {"no dst, no capacity", ws, src.data(), src.size(), nullptr, 0, &dst_len, NIB_DST_TOO_SMALL},

@@ -3,7 +3,6 @@
 // IN to standard output.
 #include <nibdec.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -17,12 +16,10 @@ int main(int argc, char** argv)
     }
     std::ifstream file(argv[1], std::ios::binary);
     const std::vector<char> in((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<unsigned char> workspace(nib_workspace_size() + 8);
+    std::vector<unsigned char> workspace(nib_workspace_size());
     std::vector<unsigned char> out(65536);
     std::size_t out_len = 0;
-    // The workspace aligned for a 32-bit integer.
-    void* aligned = workspace.data() + (4 - reinterpret_cast<std::uintptr_t>(workspace.data()) % 4) % 4;
-    const nib_status status = nib_decode(aligned, in.data(), in.size(), out.data(), out.size(), &out_len, nullptr);
+    const nib_status status = nib_decode(workspace.data(), in.data(), in.size(), out.data(), out.size(), &out_len, nullptr);
     if (status != NIB_OK) {
         std::fprintf(stderr, "%s\n", nib_status_string(status));
         return 1;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -94,6 +95,11 @@ std::vector<decode_case> decode_cases()
          }(),
          NIB_OK, std::nullopt, limit},
     };
+}
+
+void PrintTo(const decode_case& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 class LibraryDecode : public ::testing::TestWithParam<decode_case> {};

@@ -1,0 +1,128 @@
+// The library's calls on the corpus: nib_decode in a workspace reused from
+// call to call, and with a NULL one, which it allocates and frees each
+// time; the same on the first 4 KiB of each file's data; and nib_encode,
+// with the most bytes it had allocated at once (peak_bytes) and the number
+// of its allocations.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bench/corpus.h"
+#include "nibdec.h"
+
+namespace {
+
+std::size_t allocated = 0;
+std::size_t peak = 0;
+std::size_t allocations = 0;
+
+}  // namespace
+
+// Each block carries its size before it, so that the counts can follow the
+// frees.
+void* operator new(std::size_t size)
+{
+    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    *block = size;
+    allocated += size;
+    peak = std::max(peak, allocated);
+    ++allocations;
+    return reinterpret_cast<std::max_align_t*>(block) + 1;
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept
+{
+    if (p != nullptr) {
+        auto* block = reinterpret_cast<std::size_t*>(static_cast<std::max_align_t*>(p) - 1);
+        allocated -= *block;
+        std::free(block);
+    }
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+
+bytes encoded(const bytes& data)
+{
+    bytes stream(nib_encode_bound(data.size()));
+    std::size_t size = 0;
+    if (nib_encode(data.data(), data.size(), stream.data(), stream.size(), &size) != NIB_OK) {
+        std::abort();
+    }
+    stream.resize(size);
+    return stream;
+}
+
+void decode(benchmark::State& state, const bytes& data, bool with_workspace)
+{
+    const bytes stream = encoded(data);
+    std::vector<std::uint8_t> workspace(nib_workspace_size());
+    bytes out(65536);
+    for (auto _ : state) {
+        std::size_t size = 0;
+        const nib_status status = nib_decode(with_workspace ? workspace.data() : nullptr, stream.data(), stream.size(),
+                                             out.data(), out.size(), &size, nullptr);
+        benchmark::DoNotOptimize(status);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
+void encode(benchmark::State& state, const bytes& data)
+{
+    bytes stream(nib_encode_bound(data.size()));
+    std::size_t most = 0;
+    std::size_t count = 0;
+    for (auto _ : state) {
+        allocated = 0;
+        peak = 0;
+        allocations = 0;
+        std::size_t size = 0;
+        benchmark::DoNotOptimize(nib_encode(data.data(), data.size(), stream.data(), stream.size(), &size));
+        most = std::max(most, peak);
+        count = allocations;
+    }
+    state.counters["peak_bytes"] = static_cast<double>(most);
+    state.counters["allocations"] = static_cast<double>(count);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
+const bool registered = [] {
+    for (const bench::corpus_entry& entry : bench::corpus) {
+        bytes data = bench::corpus_file(entry.file_name);
+        data.resize(std::min<std::size_t>(data.size(), 65536));
+        const bytes head(data.begin(),
+                         data.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(data.size(), 4096)));
+        const std::string name = entry.name;
+        benchmark::RegisterBenchmark(("nib_decode/workspace/" + name).c_str(), decode, data, true);
+        benchmark::RegisterBenchmark(("nib_decode/null/" + name).c_str(), decode, data, false);
+        benchmark::RegisterBenchmark(("nib_decode/workspace/4KiB/" + name).c_str(), decode, head, true);
+        benchmark::RegisterBenchmark(("nib_decode/null/4KiB/" + name).c_str(), decode, head, false);
+        benchmark::RegisterBenchmark(("nib_encode/" + name).c_str(), encode, data)->Iterations(3);
+    }
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,13 +127,9 @@ int exit_status(listing::verdict v)
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[])
+// Lists the stream, or with --check only judges it; returns the exit status.
+int list(const arguments& args)
 {
-    cli::answer_help_and_version(nibdump, argc, argv);
-    const arguments args = read_arguments(argc, argv);
-    cli::keep_messages_out_of(args.in_path, nullptr);
     const std::vector<std::uint8_t> input = read_input(args.in_path);
     if (static_cast<std::uint64_t>(args.options.offset) > input.size()) {
         cli::fail("Offset past the end of in\n");
@@ -149,4 +146,18 @@ int main(int argc, char* argv[])
     listing::write_listing(walk, v, args.options, text);
     print_listing(text);
     return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    cli::answer_help_and_version(nibdump, argc, argv);
+    const arguments args = read_arguments(argc, argv);
+    cli::keep_messages_out_of(args.in_path, nullptr);
+    try {
+        return list(args);
+    } catch (const std::bad_alloc&) {
+        cli::fail("Out of memory\n");
+    }
 }

@@ -8,13 +8,14 @@ cli_harness.py.
 """
 
 import os
+import resource
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz"))
 
 import make_seeds  # noqa: E402  (the largest reads of the fuzz seeds)
-from cli_harness import Context, Registry, check, main  # noqa: E402
+from cli_harness import Context, Failure, Registry, Skip, check, main  # noqa: E402
 
 USAGE_AFTER_NAME = (
     " [--code] [--summary | --check] [--offset N] in\n"
@@ -35,6 +36,7 @@ def usage(t):
 
 
 CANT_READ = "Can't read in\n"
+OUT_OF_MEMORY = "Out of memory\n"
 OFFSET_PAST_THE_END = "Offset past the end of in\n"
 CANT_WRITE = "Can't write the listing\n"
 
@@ -148,6 +150,24 @@ def full_standard_output(t):
                                 stdout=full, stderr=subprocess.PIPE, timeout=60, check=False)
     check(result.returncode == 1, f"exit status {result.returncode}, expected 1")
     check(result.stderr == CANT_WRITE.encode(), f"stderr {result.stderr!r}")
+
+
+@case("posix")
+def out_of_memory(t):
+    # The smallest address space in which a short stream is listed is too
+    # small to hold an IN of 256 MiB (a sparse file, which reads as zeros).
+    if t.instrumented:
+        raise Skip("a sanitizer or an emulator needs far more address space than nibdump")
+    t.write("short.nib", bytes.fromhex("4A BE 20"))
+    with open(t.path("huge.nib"), "wb") as f:
+        f.truncate(256 << 20)
+    for mebibytes in range(4, 129, 2):
+        limits = {resource.RLIMIT_AS: mebibytes << 20}
+        if t.run("short.nib", limits=limits)[0] == 0:
+            break
+    else:
+        raise Failure("nibdump did not run in 128 MiB of address space")
+    t.expect(["huge.nib"], 1, OUT_OF_MEMORY, limits=limits)
 
 
 def corpus_streams(t):

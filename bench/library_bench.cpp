@@ -85,7 +85,7 @@ void decode(benchmark::State& state, const bytes& data, bool with_workspace)
         benchmark::DoNotOptimize(status);
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
 }
 
 void encode(benchmark::State& state, const bytes& data)
@@ -104,7 +104,7 @@ void encode(benchmark::State& state, const bytes& data)
     }
     state.counters["peak_bytes"] = static_cast<double>(most);
     state.counters["allocations"] = static_cast<double>(count);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
 }
 
 const bool registered = [] {

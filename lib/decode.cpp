@@ -8,6 +8,7 @@
 #include "codec/nibble_buffer.h"
 #include "codec/read_limit.h"
 #include "lib/api.h"
+#include "lib/status_of.h"
 
 namespace {
 
@@ -24,21 +25,6 @@ codec::nibble_buffers& buffers_in(void* workspace)
     // and the counts are set before they are read, nothing of what the
     // memory held before is read as a value of another type.
     return *new (static_cast<std::uint8_t*>(workspace) + skip) codec::nibble_buffers;
-}
-
-nib_status status_of(codec::decode_status status)
-{
-    switch (status) {
-    case codec::decode_status::ok:
-        return NIB_OK;
-    case codec::decode_status::distance_out_of_range:
-        return NIB_BAD_DISTANCE;
-    case codec::decode_status::output_overflow:
-        return NIB_OUTPUT_OVERFLOW;
-    case codec::decode_status::no_end_marker:
-        return NIB_NO_END_MARKER;
-    }
-    return NIB_BAD_DISTANCE;
 }
 
 struct result {
@@ -61,7 +47,7 @@ result decode(void* workspace, const std::uint8_t* src, std::size_t src_len, std
     buffers.stream_end = 0;
     const codec::input_read read = codec::copy_into_in_buf(buffers, src, src_len);
     std::memset(buffers.in_buf + 2 * read.bytes, 0, codec::IN_OVERREAD);
-    const nib_status status = status_of(codec::decode_read(buffers, read));
+    const nib_status status = lib::status_of(codec::decode_read(buffers, read));
     if (status != NIB_OK) {
         return {status, 0, 0};
     }

@@ -5,25 +5,11 @@
 
 #include "codec/nibble_buffer.h"
 #include "encoder/nibble_string.h"
+#include "lib/status_of.h"
 #include "reference/reference_decoder.h"
 
 namespace library_support {
 namespace {
-
-nib_status status_of(codec::decode_status status)
-{
-    switch (status) {
-    case codec::decode_status::ok:
-        return NIB_OK;
-    case codec::decode_status::distance_out_of_range:
-        return NIB_BAD_DISTANCE;
-    case codec::decode_status::output_overflow:
-        return NIB_OUTPUT_OVERFLOW;
-    case codec::decode_status::no_end_marker:
-        return NIB_NO_END_MARKER;
-    }
-    return NIB_INVALID_ARGUMENT;
-}
 
 constexpr std::uint8_t GUARD = 0xA5;
 constexpr std::size_t GUARD_BYTES = 64;
@@ -66,7 +52,7 @@ expectation expected_of(const bytes& src)
     const reference::result decoded =
         reference::decode(bytes(src.begin(), src.begin() + static_cast<std::ptrdiff_t>(n)));
     if (decoded.status != codec::decode_status::ok) {
-        return {status_of(decoded.status), {}, 0};
+        return {lib::status_of(decoded.status), {}, 0};
     }
     const auto nibbles = static_cast<std::int64_t>(2 * n);
     const bool has_end_marker = decoded.end < nibbles;

@@ -86,7 +86,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "nibdec decodes streams of a compact LZ77-style format that works in"
   "nibbles (4-bit units): literal runs and back-references, whose counts,"
   "lengths and distances share one variable-length code. nibenc makes the"
-  "smallest such stream for a file of up to 64 KiB.")
+  "smallest such stream for a file of up to 64 KiB; nibdump prints a stream"
+  "as a listing of its tokens, and nibasm makes the stream of a listing.")
 
 debian_package(programs nibdec utils "decoder and optimal encoder for a nibble-granular LZ77 format")
 debian_package(libraries libnibdec1 libs "nibble-granular LZ77 decoder and encoder - shared library"
@@ -141,6 +142,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # packs, from a build with debug information (-g in the release preset).
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/FixPackages.cmake)
+set(CPACK_NIBDEC_STRIP ${CMAKE_STRIP})
 
 # The source archive (cpack --config CPackSourceConfig.cmake): the sources
 # as the repository holds them, without build directories.

@@ -3,17 +3,42 @@
 # - The library's package: CPack gives it maintainer scripts that call
 #   ldconfig; Debian's libraries have none, and a trigger in their place
 #   (the package's control file triggers). The scripts go.
+# - The programs and the shared library lose the compiler's .comment
+#   section, and the static library its debug information, as Debian's
+#   dh_strip leaves them (CPack strips the rest, into the -dbgsym
+#   packages).
 # - Each -dbgsym package: its md5sums name the files by their paths inside
 #   the package, not those of CPack's staging directory; the .debug files
 #   are not executable; /usr/share/doc/<name>-dbgsym links to the documents
 #   of the package it goes with, on which it depends.
 find_program(DPKG_DEB dpkg-deb REQUIRED)
+set(strip ${CPACK_NIBDEC_STRIP})
 
 # Unpacks `package`, lets the caller change it in ${tree}, packs it again.
 macro(open_package package)
   set(tree ${package}.tree)
   file(REMOVE_RECURSE ${tree})
   execute_process(COMMAND ${DPKG_DEB} --raw-extract ${package} ${tree} COMMAND_ERROR_IS_FATAL ANY)
+endmacro()
+# Strips the ELF files of ${tree} with `options`, and updates md5sums.
+macro(strip_files options)
+  file(GLOB_RECURSE files RELATIVE ${tree} ${tree}/usr/bin/* ${tree}/usr/lib/*)
+  set(md5sums "")
+  file(STRINGS ${tree}/DEBIAN/md5sums lines)
+  foreach(file IN LISTS files)
+    if(NOT IS_SYMLINK ${tree}/${file})
+      file(READ ${tree}/${file} magic LIMIT 4 HEX)
+      if(magic STREQUAL "7f454c46" OR file MATCHES "\\.a$")
+        execute_process(COMMAND ${strip} ${options} ${tree}/${file} COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endif()
+  endforeach()
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "^[0-9a-f]+  (.*)$" _ "${line}")
+    file(MD5 ${tree}/${CMAKE_MATCH_1} md5)
+    string(APPEND md5sums "${md5}  ${CMAKE_MATCH_1}\n")
+  endforeach()
+  file(WRITE ${tree}/DEBIAN/md5sums "${md5sums}")
 endmacro()
 macro(close_package package)
   execute_process(COMMAND ${DPKG_DEB} --root-owner-group --build ${tree} ${package}
@@ -25,6 +50,15 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "/libnibdec[0-9]+_[^/]*\\.deb$")
     open_package(${package})
     file(REMOVE ${tree}/DEBIAN/postinst ${tree}/DEBIAN/postrm)
+    strip_files("--remove-section=.comment")
+    close_package(${package})
+  elseif(package MATCHES "/nibdec_[^/]*\\.deb$")
+    open_package(${package})
+    strip_files("--remove-section=.comment")
+    close_package(${package})
+  elseif(package MATCHES "/libnibdec-dev_[^/]*\\.deb$")
+    open_package(${package})
+    strip_files("--strip-debug;--remove-section=.comment;--enable-deterministic-archives")
     close_package(${package})
   elseif(package MATCHES "/([^/_]+)-dbgsym_[^/]*\\.ddeb$")
     set(name ${CMAKE_MATCH_1})

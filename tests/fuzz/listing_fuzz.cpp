@@ -5,7 +5,8 @@
 // the end of a read of READ_LIMIT bytes (tests/filled_read.h), with up to
 // three of its bytes after the read, so that the stream meets the read
 // limit. Such an input takes a hundred times longer than a short one: one
-// input in eight is enough for the few branches of the limit.
+// input in eight is enough for the few branches of the limit. The library
+// decodes each stream too: its src_used is the listing's stream_bytes.
 #include <algorithm>
 
 #include "codec/nibble_buffer.h"
@@ -14,6 +15,7 @@
 #include "listing/listing_writer.h"
 #include "listing/stream_walk.h"
 #include "listing/verdict.h"
+#include "nibdec.h"
 #include "tests/codec_run.h"
 #include "tests/filled_read.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -70,10 +72,26 @@ void check_against_the_decoder(const listing::stream_walk& walk, const bytes& st
             "the stream occupies the bytes that the codec says");
 }
 
+// The library decodes what nibdec decodes, and its src_used is the count
+// of bytes the stream occupies that the listing gives.
+void check_against_the_library(const listing::stream_walk& walk, const bytes& stream)
+{
+    static bytes output(static_cast<std::size_t>(codec::NIBBLE_CAPACITY / 2));
+    std::size_t decoded = 0;
+    std::size_t used = 0;
+    const nib_status status =
+        nib_decode(nullptr, stream.data(), stream.size(), output.data(), output.size(), &decoded, &used);
+    require((status == NIB_OK) == (listing::verdict_of(walk) != listing::verdict::refused),
+            "the library refuses what the listing says nibdec refuses");
+    require(status != NIB_OK || static_cast<std::int64_t>(used) == walk.stream_bytes,
+            "the library's src_used is the listing's stream_bytes");
+}
+
 void check_listing(const bytes& stream)
 {
     const listing::stream_walk walk = listing::walk_stream(stream);
     check_against_the_decoder(walk, stream);
+    check_against_the_library(walk, stream);
     check_round_trip(walk, stream, false);
     check_round_trip(walk, stream, true);
 }

@@ -9,6 +9,8 @@
 namespace encoder {
 namespace {
 
+static_assert(2 * ENCODE_LIMIT <= RANK_SET_LIMIT, "a window holds the rank of every nibble");
+
 std::int32_t distance_first(unsigned d)
 {
     return static_cast<std::int32_t>(distance_class_firsts[d]);

@@ -1,63 +1,6 @@
 #include "encoder/rank_set.h"
 
-#include <bit>
-#include <cstddef>
-
 namespace encoder {
-namespace {
-
-constexpr std::uint64_t bit(std::size_t b)
-{
-    return std::uint64_t{1} << b;
-}
-
-// Bits of `word` strictly below, or strictly above, bit b.
-constexpr std::uint64_t bits_below(std::uint64_t word, std::size_t b)
-{
-    return word & (bit(b) - 1);
-}
-
-constexpr std::uint64_t bits_above(std::uint64_t word, std::size_t b)
-{
-    return word & (~std::uint64_t{1} << b);
-}
-
-std::size_t lowest_bit(std::uint64_t word)
-{
-    return static_cast<std::size_t>(std::countr_zero(word));
-}
-
-std::size_t highest_bit(std::uint64_t word)
-{
-    return 63 - static_cast<std::size_t>(std::countl_zero(word));
-}
-
-// Climbs until a word holds a member on the wanted side of the value's
-// path, then descends along the members nearest to it. `side` keeps the
-// bits of a word on that side of a bit; `nearest` picks the one nearest.
-template <class Side, class Nearest>
-std::int32_t nearest_member(const rank_set& set, std::int32_t value, Side side, Nearest nearest)
-{
-    const auto v = static_cast<std::size_t>(value);
-    const std::size_t word = v / 64;
-    if (const std::uint64_t found = side(set.low[word], v % 64); found != 0) {
-        return static_cast<std::int32_t>(word * 64 + nearest(found));
-    }
-    std::size_t low_word = 0;
-    if (const std::uint64_t found = side(set.middle[word / 64], word % 64); found != 0) {
-        low_word = word / 64 * 64 + nearest(found);
-    } else {
-        const std::uint64_t top = side(set.top, word / 64);
-        if (top == 0) {
-            return -1;
-        }
-        const std::size_t middle_word = nearest(top);
-        low_word = middle_word * 64 + nearest(set.middle[middle_word]);
-    }
-    return static_cast<std::int32_t>(low_word * 64 + nearest(set.low[low_word]));
-}
-
-}  // namespace
 
 rank_set make_rank_set(std::int32_t size)
 {
@@ -66,44 +9,6 @@ rank_set make_rank_set(std::int32_t size)
     set.low.assign(words == 0 ? 1 : words, 0);
     set.middle.assign((set.low.size() + 63) / 64, 0);
     return set;
-}
-
-void insert(rank_set& set, std::int32_t value)
-{
-    const auto v = static_cast<std::size_t>(value);
-    std::uint64_t& low = set.low[v / 64];
-    if (low == 0) {
-        std::uint64_t& middle = set.middle[v / 4096];
-        if (middle == 0) {
-            set.top |= bit(v / 4096);
-        }
-        middle |= bit(v / 64 % 64);
-    }
-    low |= bit(v % 64);
-}
-
-void erase(rank_set& set, std::int32_t value)
-{
-    const auto v = static_cast<std::size_t>(value);
-    std::uint64_t& low = set.low[v / 64];
-    low &= ~bit(v % 64);
-    if (low == 0) {
-        std::uint64_t& middle = set.middle[v / 4096];
-        middle &= ~bit(v / 64 % 64);
-        if (middle == 0) {
-            set.top &= ~bit(v / 4096);
-        }
-    }
-}
-
-std::int32_t member_above(const rank_set& set, std::int32_t value)
-{
-    return nearest_member(set, value, bits_above, lowest_bit);
-}
-
-std::int32_t member_below(const rank_set& set, std::int32_t value)
-{
-    return nearest_member(set, value, bits_below, highest_bit);
 }
 
 }  // namespace encoder

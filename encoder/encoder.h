@@ -15,7 +15,16 @@ inline constexpr std::size_t ENCODE_LIMIT = 65536;
 // The stream's bytes, high nibble first. The stream is one of the fewest
 // nibbles that decode to `input`, and of those one of the fewest tokens; it
 // ends with the end marker, and an odd nibble count is padded with a 0
-// nibble after it. Throws std::length_error for an input over ENCODE_LIMIT.
+// nibble after it. Throws std::length_error for an input over ENCODE_LIMIT,
+// and std::bad_alloc where memory runs out.
+//
+// For an input of n bytes it holds at most 90 * n bytes + 256 KiB of memory
+// at a time (under 6.2 MB at ENCODE_LIMIT, of which files of that size use
+// about 4.5 MB): the nibbles, a suffix index of 29 bytes a nibble with its
+// distance windows, a node of 16 bytes a nibble for the parse, and the
+// literal windows, 12 bytes a nibble at the very most while the largest
+// grows. Its time grows about linearly with n: the suffix sort is linear,
+// and each position costs a bounded number of word operations.
 std::vector<std::uint8_t> encode(std::span<const std::uint8_t> input);
 
 // The same at nibble granularity: `nibbles` holds one nibble (0..15) an

@@ -250,27 +250,17 @@ void offer_back_references(std::vector<node>& nodes, std::int32_t i, const class
     }
 }
 
-std::vector<token> trace_back(const std::vector<node>& nodes)
-{
-    std::vector<token> tokens;
-    for (auto j = static_cast<std::int32_t>(nodes.size() - 1); j > 0;) {
-        const node& last = nodes[as_index(j)];
-        tokens.push_back({last.from, j - last.from, last.distance});
-        j = last.from;
-    }
-    std::reverse(tokens.begin(), tokens.end());
-    return tokens;
-}
-
-}  // namespace
-
-std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles)
+// The nodes of the lightest paths from 0 to every position, each with the
+// last token of its path. The match finder (its index above all) is
+// freed before the path is traced.
+std::vector<node> lightest_paths(std::span<const std::uint8_t> nibbles)
 {
     const auto n = static_cast<std::int32_t>(nibbles.size());
+    // The index first: its sort's scratch space is freed before the nodes take theirs.
+    match_finder finder = make_match_finder(nibbles);
     std::vector<node> nodes{node{0, 0, 0}};  // the empty path to position 0
     nodes.resize(nibbles.size() + 1);
     auto literal_windows = make_literal_windows(nibbles.size());
-    match_finder finder = make_match_finder(nibbles);
     for (std::int32_t j = 0;; ++j) {
         pull_literal_runs(nodes, literal_windows, j);
         if (j == n) {
@@ -278,7 +268,31 @@ std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles)
         }
         offer_back_references(nodes, j, next_matches(finder));
     }
-    return trace_back(nodes);
+    return nodes;
+}
+
+// The tokens of the path to the last node, counted first so that the
+// vector is allocated once.
+std::vector<token> trace_back(const std::vector<node>& nodes)
+{
+    const auto end = static_cast<std::int32_t>(nodes.size() - 1);
+    std::size_t count = 0;
+    for (std::int32_t j = end; j > 0; j = nodes[as_index(j)].from) {
+        ++count;
+    }
+    std::vector<token> tokens(count);
+    for (std::int32_t j = end; j > 0; j = nodes[as_index(j)].from) {
+        const node& last = nodes[as_index(j)];
+        tokens[--count] = {last.from, j - last.from, last.distance};
+    }
+    return tokens;
+}
+
+}  // namespace
+
+std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles)
+{
+    return trace_back(lightest_paths(nibbles));
 }
 
 }  // namespace encoder

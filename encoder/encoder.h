@@ -20,10 +20,9 @@ inline constexpr std::size_t ENCODE_LIMIT = 65536;
 //
 // For an input of n bytes it holds at most 90 * n bytes + 256 KiB of memory
 // at a time (under 6.2 MB at ENCODE_LIMIT, of which files of that size use
-// about 4.5 MB): the nibbles, a suffix index of 29 bytes a nibble with its
-// distance windows, a node of 16 bytes a nibble for the parse, and the
-// literal windows, 12 bytes a nibble at the very most while the largest
-// grows. Its time grows about linearly with n: the suffix sort is linear,
+// about 4.5 MB). For each input byte: its 2 nibbles, 31 bytes of suffix
+// index and distance windows, 32 of parse nodes, and at the very most 24 of
+// literal windows, while the largest grows. Its time grows about linearly with n: the suffix sort is linear,
 // and each position costs a bounded number of word operations.
 std::vector<std::uint8_t> encode(std::span<const std::uint8_t> input);
 

@@ -22,8 +22,9 @@ inline constexpr std::size_t ENCODE_LIMIT = 65536;
 // at a time (under 6.2 MB at ENCODE_LIMIT, of which files of that size use
 // about 4.5 MB). For each input byte: its 2 nibbles, 31 bytes of suffix
 // index and distance windows, 32 of parse nodes, and at the very most 24 of
-// literal windows, while the largest grows. Its time grows about linearly with n: the suffix sort is linear,
-// and each position costs a bounded number of word operations.
+// literal windows, while the largest grows. Its time grows about linearly
+// with n: the suffix sort is linear, and each position costs a bounded
+// number of word operations.
 std::vector<std::uint8_t> encode(std::span<const std::uint8_t> input);
 
 // The same at nibble granularity: `nibbles` holds one nibble (0..15) an

@@ -6,6 +6,7 @@
 #   libnibdec1      the shared library (libs);
 #   libnibdec-dev   the header, the static library, the pkg-config and
 #                   CMake files and the library's pages (libdevel);
+#   python3-nibdec  the Python module, where it is built (python);
 # each <name>_<version>-1_<arch>.deb, and with each a
 # <name>-dbgsym_<version>-1_<arch>.ddeb of the debug information that the
 # package's programs and library are stripped of. Each package's
@@ -96,6 +97,14 @@ debian_package(development libnibdec-dev libdevel "nibble-granular LZ77 decoder 
   "\n\nThis package holds what building a program with libnibdec needs: the"
   "\nheader nibdec.h, the static library, the files of pkg-config and of"
   "\nCMake's find_package, and the manual page libnibdec(3).")
+# The Python module, where it is built, for the Python it was built for.
+if(TARGET nibdec_python)
+  debian_package(python python3-nibdec python "nibble-granular LZ77 decoder and encoder - Python 3 module"
+    "\n\nThis package holds the module nibdec: nibdec.decode(data) and"
+    "\nnibdec.encode(data).")
+  math(EXPR next_minor "${nibdec_python_minor} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.${nibdec_python_minor}~), python3 (<< 3.${next_minor})")
+endif()
 
 # nibdec's documents: the README, the stream format that its man page and
 # the README send a reader to, and the chart that the README shows, where

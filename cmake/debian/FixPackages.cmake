@@ -3,7 +3,7 @@
 # - The library's package: CPack gives it maintainer scripts that call
 #   ldconfig; Debian's libraries have none, and a trigger in their place
 #   (the package's control file triggers). The scripts go.
-# - The programs and the shared library lose the compiler's .comment
+# - The programs, the libraries and the Python module lose the compiler's .comment
 #   section, and the static library its debug information, as Debian's
 #   dh_strip leaves them (CPack strips the rest, into the -dbgsym
 #   packages).
@@ -20,17 +20,22 @@ macro(open_package package)
   file(REMOVE_RECURSE ${tree})
   execute_process(COMMAND ${DPKG_DEB} --raw-extract ${package} ${tree} COMMAND_ERROR_IS_FATAL ANY)
 endmacro()
-# Strips the ELF files of ${tree} with `options`, and updates md5sums.
+# Strips the ELF files of ${tree} with `options`, a static library of its
+# debug information too, and updates md5sums.
 macro(strip_files options)
   file(GLOB_RECURSE files RELATIVE ${tree} ${tree}/usr/bin/* ${tree}/usr/lib/*)
   set(md5sums "")
   file(STRINGS ${tree}/DEBIAN/md5sums lines)
   foreach(file IN LISTS files)
-    if(NOT IS_SYMLINK ${tree}/${file})
-      file(READ ${tree}/${file} magic LIMIT 4 HEX)
-      if(magic STREQUAL "7f454c46" OR file MATCHES "\\.a$")
-        execute_process(COMMAND ${strip} ${options} ${tree}/${file} COMMAND_ERROR_IS_FATAL ANY)
-      endif()
+    if(IS_SYMLINK ${tree}/${file})
+      continue()
+    endif()
+    file(READ ${tree}/${file} magic LIMIT 4 HEX)
+    if(file MATCHES "\\.a$")
+      execute_process(COMMAND ${strip} --strip-debug --enable-deterministic-archives ${options} ${tree}/${file}
+        COMMAND_ERROR_IS_FATAL ANY)
+    elseif(magic STREQUAL "7f454c46")
+      execute_process(COMMAND ${strip} ${options} ${tree}/${file} COMMAND_ERROR_IS_FATAL ANY)
     endif()
   endforeach()
   foreach(line IN LISTS lines)
@@ -47,18 +52,12 @@ macro(close_package package)
 endmacro()
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  if(package MATCHES "/libnibdec[0-9]+_[^/]*\\.deb$")
+  if(package MATCHES "\\.deb$")
     open_package(${package})
-    file(REMOVE ${tree}/DEBIAN/postinst ${tree}/DEBIAN/postrm)
+    if(package MATCHES "/libnibdec[0-9]+_[^/]*$")
+      file(REMOVE ${tree}/DEBIAN/postinst ${tree}/DEBIAN/postrm)
+    endif()
     strip_files("--remove-section=.comment")
-    close_package(${package})
-  elseif(package MATCHES "/nibdec_[^/]*\\.deb$")
-    open_package(${package})
-    strip_files("--remove-section=.comment")
-    close_package(${package})
-  elseif(package MATCHES "/libnibdec-dev_[^/]*\\.deb$")
-    open_package(${package})
-    strip_files("--strip-debug;--remove-section=.comment;--enable-deterministic-archives")
     close_package(${package})
   elseif(package MATCHES "/([^/_]+)-dbgsym_[^/]*\\.ddeb$")
     set(name ${CMAKE_MATCH_1})

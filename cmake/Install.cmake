@@ -5,7 +5,8 @@
 #                files that pkg-config and CMake's find_package read, and
 #                the library's manual pages, for building such programs;
 #   python       the Python module (python/CMakeLists.txt), where built;
-#   doc          the README and the licence.
+#   doc          the README, what it shows and links for a user, and the
+#                licence.
 # Nothing of the tests, the fuzz targets or the benchmarks. The Debian
 # packages (cmake/Package.cmake) take the first three, one package each,
 # with Debian's own documents in place of the last.
@@ -87,6 +88,10 @@ install(FILES ${PROJECT_BINARY_DIR}/nibdecConfig.cmake ${PROJECT_BINARY_DIR}/nib
 
 nibdec_install_configured(lib/nibdec.pc.in nibdec.pc LIBDIR/pkgconfig development)
 
+# The README with what it shows and links for a user: the chart, the
+# stream format and the listing format, where its links find them.
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
+install(FILES docs/format.md docs/listing.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT doc)
+install(FILES bench/compare_tools.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/bench COMPONENT doc)
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

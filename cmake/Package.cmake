@@ -52,6 +52,7 @@ debian_doc(${PROJECT_BINARY_DIR}/debian/changelog.Debian changelog.Debian)
 debian_doc(${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog)
 debian_doc(${PROJECT_SOURCE_DIR}/README.md README.md)
 debian_doc(${PROJECT_SOURCE_DIR}/docs/format.md format.md)
+debian_doc(${PROJECT_SOURCE_DIR}/docs/listing.md listing.md)
 debian_doc(${PROJECT_SOURCE_DIR}/docs/library.md library.md)
 add_custom_target(debian_docs ALL DEPENDS ${debian_docs})
 
@@ -106,15 +107,16 @@ if(TARGET nibdec_python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.${nibdec_python_minor}~), python3 (<< 3.${next_minor})")
 endif()
 
-# nibdec's documents: the README, the stream format that its man page and
-# the README send a reader to, and the chart that the README shows, where
-# the README's link finds it; libnibdec-dev's: the library's guide.
+# nibdec's documents: the README, compressed, with what the doc component
+# installs beside it (cmake/Install.cmake), the stream format and the
+# listing format compressed too; libnibdec-dev's: the library's guide.
 set(nibdec_doc ${CMAKE_INSTALL_DATADIR}/doc/nibdec)
 install(FILES cmake/debian/nibdec.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
   RENAME nibdec COMPONENT debian_programs EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_BINARY_DIR}/debian/doc/README.md.gz DESTINATION ${nibdec_doc}
   COMPONENT debian_programs EXCLUDE_FROM_ALL)
-install(FILES ${PROJECT_BINARY_DIR}/debian/doc/format.md.gz DESTINATION ${nibdec_doc}/docs
+install(FILES ${PROJECT_BINARY_DIR}/debian/doc/format.md.gz ${PROJECT_BINARY_DIR}/debian/doc/listing.md.gz
+  DESTINATION ${nibdec_doc}/docs
   COMPONENT debian_programs EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/bench/compare_tools.png DESTINATION ${nibdec_doc}/bench
   COMPONENT debian_programs EXCLUDE_FROM_ALL)

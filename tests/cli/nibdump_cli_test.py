@@ -142,6 +142,15 @@ def check_gives_the_verdict_and_prints_nothing(t):
 
 
 @case("posix")
+def messages_go_to_standard_error_where_standard_output_is_in(t):
+    # Standard output appends to IN itself: the message stays out of it.
+    t.write("in.nib", bytes.fromhex("4A BE 20"))
+    with open(t.path("in.nib"), "ab") as same:
+        t.expect(["--offset", "9", "in.nib"], 1, b"", OFFSET_PAST_THE_END, output_to=same)
+    check(t.read("in.nib") == bytes.fromhex("4A BE 20"), "a message went into IN")
+
+
+@case("posix")
 def full_standard_output(t):
     # The listing cannot be written: said on standard error, exit status 1.
     t.write("in.nib", bytes.fromhex("4A BE 20"))

@@ -66,15 +66,6 @@
 //     class, the cheaper class of the longest M so far, which was offered,
 //     offers a length at least as long for fewer nibbles, which by (b)
 //     weighs no more, and is in G if the first one is.
-// (e) No lightest path has two literal runs in a row: a run of C1 + C2
-//     takes no more nibbles than runs of C1 and C2, as the class of
-//     C1 + C2 is at most one above the larger of theirs, and is one token
-//     fewer. The pass keeps a literal run into a node only if it weighs
-//     less than every back-reference into it, and then a literal run from
-//     that node is on no lightest path. So literal runs start only at 0
-//     and at the nodes last reached by a back-reference: no node's least
-//     weight came from another start, so none changes, nor the token the
-//     pass keeps at it.
 //
 // Neither (c) nor (d) replaces a token by more than one, so they hold for
 // the tie on tokens as for nibbles. Then W'(t), the least weight from t in
@@ -86,13 +77,25 @@
 // only tokens of the full one. The forward pass finds the lightest path
 // from 0 to n in the pruned graph, which weighs W'(0) = W(0).
 //
-// Dropping the tokens of (a) does not change which lightest path the pass
-// keeps, either: the pass takes, at each node, the first token that
-// reaches it at its least weight (a literal run only if it weighs less;
-// of equal literal runs, the one that starts last).
-// On the path it traces, which has none of those tokens, every node keeps
-// its least weight, and every token offered before the one it keeps still
-// weighs more, as no weight got smaller; so each keeps the same token.
+// Two more steps spare the pass work and change nothing it keeps. The
+// pass takes, at each node, the first token that reaches it at its least
+// weight from 0: back-references in the order of their starts, then a
+// literal run only if it weighs less; of equal literal runs, the one that
+// starts last.
+// (e) A path to a node with two literal runs in a row is heavier than the
+//     same path with them merged: a run of C1 + C2 takes no more nibbles
+//     than runs of C1 and C2, as the class of C1 + C2 is at most one above
+//     the larger of theirs, and is one token fewer. Where the pass keeps a
+//     literal run into a node, every back-reference into it weighs more,
+//     so every lightest path to it ends in a literal run, and one that goes
+//     on with a literal run is beaten by the merged run. So literal runs
+//     start only at 0 and at the nodes last reached by a back-reference.
+//     The run the pass took before into a node started at one of those:
+//     one from elsewhere was beaten by a merged one. So it takes the same.
+// (f) Leaving out the tokens of (a) changes nothing it keeps: on the path it
+//     traces, which has none of them, every node keeps its least weight,
+//     and every token offered before the one it keeps still weighs more,
+//     as no weight got smaller; so each keeps the same token.
 #include "encoder/optimal_parse.h"
 
 #include <algorithm>

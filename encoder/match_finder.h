@@ -65,11 +65,14 @@ struct class_match {
 
 using class_matches = std::array<class_match, CODE_CLASSES>;
 
-// Each distance class keeps the sort ranks of the positions whose distance
-// from the current position lies in the class: a window that slides one
-// position on for each position visited. Among the members of a window,
-// the longest match of a suffix is with its nearest neighbour in sort order,
-// below or above.
+// Each distance class but the nearest keeps the sort ranks of the positions
+// whose distance from the current position lies in the class: a window
+// that slides one position on for each position visited. Among the members
+// of a window, the longest match of a suffix is with its nearest neighbour
+// in sort order, below or above (the one below where both reach as far).
+// The nearest class, distances 1 to 8, has no window (windows[0] is
+// empty): its eight positions are compared with the current one directly,
+// and give the same neighbours.
 struct match_finder {
     suffix_index index;
     std::array<rank_set, CODE_CLASSES> windows;

@@ -7,10 +7,16 @@
 // decoder (decode, then pack). Both report bytes of output per second; the
 // decoder also reports `vs_reference`, how many times faster it ran than
 // the reference on the same input in the same run.
+//
+//     decoder_bench [--quick_loop=window|bmi2|portable] [benchmark flags]
+//
+// --quick_loop chooses the decoder's quick loop (codec/decoder.h), the
+// window loop by default, where the processor has it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -84,17 +90,46 @@ double measure(benchmark::State& state, const corpus_input& input, Decode decode
 // number of output bytes, which are then in out_buf. The stream goes back
 // into in_buf each time; the rest of both buffers stays as a run leaves it,
 // which the next run of the same stream does not read.
-std::int32_t nibdec_decode(codec::nibble_buffers& buffers, const bytes& stream)
+std::int32_t nibdec_decode(codec::nibble_buffers& buffers, const bytes& stream, codec::quick_loop loop)
 {
     std::memcpy(buffers.in_buf, stream.data(), stream.size());
     codec::split_nibbles(buffers, static_cast<std::int32_t>(stream.size()));
     buffers.out_len = 0;
-    codec::decode_stream(buffers);
+    codec::decode_stream(buffers, loop);
     return codec::pack_nibbles(buffers);
 }
 
-// The buffers of the decoder's runs, static as nibdec's.
+// The buffers of the decoder's runs, static as nibdec's, and the quick loop
+// it runs.
 codec::nibble_buffers buffers;
+codec::quick_loop loop_chosen = codec::quick_loop::window;
+
+// Takes --quick_loop=NAME out of the arguments; false for an unknown NAME.
+bool take_quick_loop_argument(int& argc, char** argv)
+{
+    const std::string flag = "--quick_loop=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind(flag, 0) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        const std::string name = argument.substr(flag.size());
+        if (name == "window") {
+            loop_chosen = codec::quick_loop::window;
+        } else if (name == "bmi2") {
+            loop_chosen = codec::quick_loop::bmi2;
+        } else if (name == "portable") {
+            loop_chosen = codec::quick_loop::portable;
+        } else {
+            std::fprintf(stderr, "unknown quick loop: %s (window, bmi2 or portable)\n", name.c_str());
+            return false;
+        }
+    }
+    argc = kept;
+    return true;
+}
 
 void reference_decoder(benchmark::State& state, const std::string& name, const std::string& file_name,
                        compressor compress)
@@ -110,7 +145,7 @@ void decoder(benchmark::State& state, const std::string& name, const std::string
     const corpus_input input = compress(file_name);
     codec::reset_buffers(buffers);
     const double seconds = measure(
-        state, input, [&input] { return nibdec_decode(buffers, input.stream); },
+        state, input, [&input] { return nibdec_decode(buffers, input.stream, loop_chosen); },
         [](std::int32_t m) { return bytes(buffers.out_buf, buffers.out_buf + m); });
     const auto reference = reference_seconds().find(name);
     if (seconds > 0 && reference != reference_seconds().end()) {
@@ -122,6 +157,9 @@ void decoder(benchmark::State& state, const std::string& name, const std::string
 
 int main(int argc, char** argv)
 {
+    if (!take_quick_loop_argument(argc, argv)) {
+        return 1;
+    }
     // Each input's reference run comes first, so that its decoder run can report the ratio.
     const std::pair<const char*, compressor> kinds[] = {{"", compressed}, {".greedy", compressed_greedily}};
     for (const auto& [suffix, compress] : kinds) {

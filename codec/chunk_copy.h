@@ -1,10 +1,9 @@
-// Copies of nibble runs in fixed-size chunks, for the tokens that both of the
-// decoder's loops find far from the buffer ends.
-// A chunked copy may write up to COPY_OVERSHOOT entries past the end of
-// what it copies, and read as far past the end of its source: callers keep
-// that much room at the end of both buffers and clear what the overshoot
-// leaves behind. The copies are inline: most are a store or two, which a
-// call would cost more than.
+// Copies of nibble runs in fixed-size chunks, for the tokens that the
+// decoder's loops find far from the buffer ends. A chunked copy may write
+// up to COPY_OVERSHOOT entries past the end of what it copies. It may read
+// as far past the end of its source. Callers keep that much room at the end
+// of both buffers and clear what the overshoot leaves behind. The copies
+// are inline: most are a store or two, which a call would cost more than.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +21,6 @@ inline constexpr std::int32_t TWO_CHUNKS = 2 * CHUNK;
 // copy below moves at least TWO_CHUNKS entries, and more only a whole chunk
 // at a time, so it ends at most TWO_CHUNKS - 1 entries past the count.
 inline constexpr std::int32_t COPY_OVERSHOOT = TWO_CHUNKS;
-static_assert(COPY_OVERSHOOT >= TWO_CHUNKS - 1, "room for the overshoot of every chunked copy");
 
 // Copies `count` entries from `from` to `to`, in increasing order. The
 // source may overlap the destination only from at least CHUNK entries

@@ -5,7 +5,8 @@
 // ends pair up, the second of each pair ending a token, and where every
 // token of the window starts is known before any of them is decoded.
 // Only for code compiled for AVX2, BMI2 and MOVBE and run where the
-// processor has them (window_loop_is_fast, codec/x86_features.h).
+// processor has them (window_loop_is_fast, codec/x86_features.h): the
+// window loop, codec/x86/window_loop.cpp.
 #pragma once
 
 #include <array>

@@ -24,19 +24,23 @@ inline constexpr std::int32_t IN_CAPACITY = 2 * READ_LIMIT;
 // latest, and its distance nibble lies at most one further.
 inline constexpr std::int32_t IN_OVERREAD = 2;
 
+// Entries after in_buf and after out_buf that the codec never reads or
+// writes. A test fills them and checks them, and poisons them under
+// AddressSanitizer, so that a read or a write past the end of either
+// buffer shows: within one struct the sanitizer sees no border of its own.
+inline constexpr std::int32_t BUFFER_GUARD = 128;
+
 // All the data of one run. The program keeps one for the whole process; a
 // caller that decodes several streams at once keeps one for each. It
 // starts zero-filled (a static one is; `nibble_buffers{}` makes one), as
 // the decoder needs every entry past the counts to read 0.
-//
-// out_buf follows in_buf with nothing between them: a read past the end of
-// in_buf meets decoded nibbles, not zeros, so that a test with out_buf
-// filled sees it.
 struct alignas(64) nibble_buffers {
     // The raw input bytes, then (after `split_nibbles`) one input nibble an entry.
     std::uint8_t in_buf[IN_CAPACITY + IN_OVERREAD];
+    std::uint8_t in_guard[BUFFER_GUARD];
     // The decoded nibbles, then (after `pack_nibbles`) the output bytes.
-    std::uint8_t out_buf[NIBBLE_CAPACITY];
+    alignas(64) std::uint8_t out_buf[NIBBLE_CAPACITY];
+    std::uint8_t out_guard[BUFFER_GUARD];
     // Valid nibbles in `in_buf`.
     std::int32_t in_len;
     // Nibbles written to `out_buf`: also where the decoder writes next.

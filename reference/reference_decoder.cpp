@@ -4,19 +4,15 @@ namespace reference {
 namespace {
 
 struct reader {
-    const std::vector<std::uint8_t>& stream;
-    std::int64_t position = 0;  // in nibbles
+    const std::vector<std::uint8_t>& nibbles;
+    std::int64_t position = 0;
 
-    std::int64_t length() const { return 2 * static_cast<std::int64_t>(stream.size()); }
+    std::int64_t length() const { return static_cast<std::int64_t>(nibbles.size()); }
 
     // Past the end of the stream every nibble reads 0.
     std::uint32_t nibble_at(std::int64_t p) const
     {
-        if (p >= length()) {
-            return 0;
-        }
-        const std::uint8_t byte = stream[static_cast<std::size_t>(p / 2)];
-        return p % 2 == 0 ? byte >> 4 : byte & 0x0F;
+        return p < length() ? nibbles[static_cast<std::size_t>(p)] & 0x0F : 0;
     }
 
     std::uint32_t next() { return nibble_at(position++); }
@@ -45,8 +41,20 @@ std::int32_t read_count(reader& in, std::uint32_t first, unsigned width, std::ui
 
 result decode(const std::vector<std::uint8_t>& stream, std::int64_t capacity)
 {
+    std::vector<std::uint8_t> nibbles;
+    nibbles.reserve(2 * stream.size());
+    for (const std::uint8_t byte : stream) {
+        nibbles.push_back(byte >> 4);
+        nibbles.push_back(byte & 0x0F);
+    }
+    return decode_nibbles_after({}, nibbles, capacity);
+}
+
+result decode_nibbles_after(const std::vector<std::uint8_t>& decoded, const std::vector<std::uint8_t>& stream,
+                            std::int64_t capacity)
+{
     reader in{stream};
-    result out{codec::decode_status::ok, {}, 0};
+    result out{codec::decode_status::ok, decoded, 0};
     auto& nibbles = out.nibbles;
     while (in.position < in.length()) {
         const std::uint32_t token = in.next();

@@ -24,4 +24,10 @@ struct result {
 // `capacity` nibbles, as the real decoder does.
 result decode(const std::vector<std::uint8_t>& stream, std::int64_t capacity = 0x20000);
 
+// Decodes the stream of nibbles `stream`, one an entry, after the nibbles
+// `decoded`, as the decoder does when out_len starts above 0: its result
+// holds those nibbles first, and back-references may reach into them.
+result decode_nibbles_after(const std::vector<std::uint8_t>& decoded, const std::vector<std::uint8_t>& stream,
+                            std::int64_t capacity = 0x20000);
+
 }  // namespace reference

@@ -1,14 +1,81 @@
 #include "tests/codec_run.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NIBDEC_TESTS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NIBDEC_TESTS_UNDER_ASAN 1
+#endif
+#endif
+#if NIBDEC_TESTS_UNDER_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace testing_support {
 
+namespace {
+
+// The guard that follows each buffer: from its end to the next buffer or count.
+struct guard {
+    std::uint8_t* begin;
+    std::uint8_t* end;
+};
+
+std::array<guard, 2> guards_of(codec::nibble_buffers& buffers)
+{
+    return {guard{std::end(buffers.in_buf), buffers.out_buf},
+            guard{std::end(buffers.out_buf), std::end(buffers.out_guard)}};
+}
+
+void poison(const guard& g)
+{
+#if NIBDEC_TESTS_UNDER_ASAN
+    ASAN_POISON_MEMORY_REGION(g.begin, static_cast<std::size_t>(g.end - g.begin));
+#else
+    static_cast<void>(g);
+#endif
+}
+
+void unpoison(const guard& g)
+{
+#if NIBDEC_TESTS_UNDER_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(g.begin, static_cast<std::size_t>(g.end - g.begin));
+#else
+    static_cast<void>(g);
+#endif
+}
+
+}  // namespace
+
 std::unique_ptr<codec::nibble_buffers> fresh_buffers()
 {
-    return std::make_unique<codec::nibble_buffers>();
+    auto buffers = std::make_unique<codec::nibble_buffers>();
+    for (const guard& g : guards_of(*buffers)) {
+        for (std::uint8_t* entry = g.begin; entry < g.end; ++entry) {
+            *entry = GUARD_PATTERN[(entry - g.begin) % 2];
+        }
+        poison(g);
+    }
+    return buffers;
+}
+
+bool guards_intact(codec::nibble_buffers& buffers)
+{
+    bool intact = true;
+    for (const guard& g : guards_of(buffers)) {
+        unpoison(g);
+        for (const std::uint8_t* entry = g.begin; entry < g.end; ++entry) {
+            intact = intact && *entry == GUARD_PATTERN[(entry - g.begin) % 2];
+        }
+        poison(g);
+    }
+    return intact;
 }
 
 codec::nibble_buffers& test_buffers()

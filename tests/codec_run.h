@@ -19,8 +19,19 @@ struct decoded {
     bytes output;  // the packed output bytes; empty for a refused stream
 };
 
-// A run's buffers on the heap, zero-filled as a fresh process has them.
+// A run's buffers on the heap, zero-filled as a fresh process has them,
+// with their guards (codec/nibble_buffer.h) filled with GUARD_PATTERN and,
+// under AddressSanitizer, poisoned.
 std::unique_ptr<codec::nibble_buffers> fresh_buffers();
+
+// What the guards hold: back-references of length 1 at distance 2, one
+// nibble an entry, so that a loop reading past in_buf as if it were more of
+// the stream decodes something other than the nibbles there.
+inline constexpr std::uint8_t GUARD_PATTERN[2] = {0x8, 0x2};
+
+// Whether both guards still hold GUARD_PATTERN: nothing wrote past the end
+// of in_buf or out_buf.
+bool guards_intact(codec::nibble_buffers& buffers);
 
 // The buffers that the helpers below decode in, one instance for the test
 // program, reset before each use.

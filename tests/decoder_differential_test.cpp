@@ -16,11 +16,11 @@
 
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
-#include "encoder/count_writer.h"
 #include "encoder/nibble_string.h"
 #include "reference/reference_decoder.h"
 #include "tests/codec_run.h"
 #include "tests/reference_agreement.h"
+#include "tests/stream_tokens.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ public:
             // reach the end of out_buf.
             const auto fill = pick(codec::NIBBLE_CAPACITY - mix_.most_fill_left, codec::NIBBLE_CAPACITY - 1);
             append_literals(nibbles, 1);
-            append_back_reference(nibbles, fill, 1);
+            testing_support::append_back_reference(nibbles, fill, 1);
             decoded = 1 + fill;
         }
         const auto tokens = pick(1, mix_.most_tokens);
@@ -70,7 +70,7 @@ public:
                 if (chance(2)) {
                     distance = static_cast<std::uint32_t>(decoded) + 1 + (chance(50) ? 0 : pick(0, 1U << pick(0, 27)));
                 }
-                append_back_reference(nibbles, length, distance);
+                testing_support::append_back_reference(nibbles, length, distance);
                 decoded += length;
             }
             if (chance(1)) {
@@ -95,16 +95,11 @@ private:
 
     void append_literals(bytes& nibbles, std::uint32_t count)
     {
-        encoder::append_count(nibbles, codec::literal_count_code, count, 0);
+        bytes literals;
         for (std::uint32_t i = 0; i < count; ++i) {
-            nibbles.push_back(static_cast<std::uint8_t>(pick(0, 15)));
+            literals.push_back(static_cast<std::uint8_t>(pick(0, 15)));
         }
-    }
-
-    static void append_back_reference(bytes& nibbles, std::uint32_t length, std::uint32_t distance)
-    {
-        encoder::append_count(nibbles, codec::match_length_code, length, 8);
-        encoder::append_count(nibbles, codec::match_distance_code, distance, 0);
+        testing_support::append_literal_run(nibbles, literals);
     }
 
     std::mt19937 random_;

@@ -1,6 +1,5 @@
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
-#include "encoder/count_writer.h"
 #include "encoder/nibble_string.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include "reference/reference_decoder.h"
 #include "tests/case_name.h"
 #include "tests/codec_run.h"
+#include "tests/stream_tokens.h"
 
 namespace {
 
@@ -158,11 +158,9 @@ TEST(DecodesStream, FillsTheOutputBufferToTheLastNibble)
 bytes dense_copies(std::uint32_t room, std::uint32_t copies)
 {
     bytes nibbles = {2, 0xA};
-    encoder::append_count(nibbles, codec::match_length_code, codec::NIBBLE_CAPACITY - 1 - room, 8);
-    encoder::append_count(nibbles, codec::match_distance_code, 1, 0);
+    testing_support::append_back_reference(nibbles, codec::NIBBLE_CAPACITY - 1 - room, 1);
     for (std::uint32_t i = 0; i < copies; ++i) {
-        encoder::append_count(nibbles, codec::match_length_code, 32, 8);
-        encoder::append_count(nibbles, codec::match_distance_code, 32, 0);
+        testing_support::append_back_reference(nibbles, 32, 32);
     }
     nibbles.push_back(0);
     return encoder::to_bytes(nibbles);

@@ -10,37 +10,21 @@
 #include <cstdint>
 #include <string>
 
-#include "codec/count_code.h"
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
-#include "encoder/count_writer.h"
 #include "reference/reference_decoder.h"
 #include "tests/case_name.h"
 #include "tests/codec_run.h"
 #include "tests/largest_read.h"
 #include "tests/reference_agreement.h"
+#include "tests/stream_tokens.h"
 
 namespace {
 
 using testing_support::bytes;
 
-bytes literal_run(std::uint32_t count)
-{
-    bytes nibbles;
-    encoder::append_count(nibbles, codec::literal_count_code, count, 0);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        nibbles.push_back(static_cast<std::uint8_t>((5 * i + 1) % 16));
-    }
-    return nibbles;
-}
-
-bytes back_reference(std::uint32_t length, std::uint32_t distance)
-{
-    bytes nibbles;
-    encoder::append_count(nibbles, codec::match_length_code, length, 8);
-    encoder::append_count(nibbles, codec::match_distance_code, distance, 0);
-    return nibbles;
-}
+using testing_support::back_reference;
+using testing_support::literal_run;
 
 struct token_shape {
     const char* name;

@@ -37,6 +37,9 @@ inline ::testing::AssertionResult decodes_as_reference(const bytes& stream, cons
     if (!std::all_of(decoded_end, decoded + codec::NIBBLE_CAPACITY, [](std::uint8_t entry) { return entry == 0; })) {
         return ::testing::AssertionFailure() << "out_buf is not 0 past out_len";
     }
+    if (!guards_intact(buffers)) {
+        return ::testing::AssertionFailure() << "the decoder wrote past the end of in_buf or out_buf";
+    }
     if (status == codec::decode_status::ok && buffers.stream_end != expected.end) {
         return ::testing::AssertionFailure()
                << "the stream ends at " << buffers.stream_end << ", the reference's at " << expected.end;

@@ -23,6 +23,7 @@ inline void check_decoding_with(codec::quick_loop loop, const testing_support::b
     codec::nibble_buffers& buffers = testing_support::test_buffers();
     const codec::decode_status status = testing_support::split_and_decode(buffers, input, loop);
     require(buffers.out_len >= 0 && buffers.out_len <= codec::NIBBLE_CAPACITY, "0 <= out_len <= NIBBLE_CAPACITY");
+    require(testing_support::guards_intact(buffers), "nothing is written past the end of in_buf or out_buf");
 
     // On a refused stream, too, what was decoded before the refusal must agree.
     require(status == expected.status, "the status agrees with the reference decoder's");

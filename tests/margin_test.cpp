@@ -1,0 +1,194 @@
+// The quick and window loops at the end of each buffer: rows of
+// back-references (rows of ten and of seven, codes of every width) put
+// against the end of in_buf at every offset up to a window past it, and
+// against the end of out_buf at every output room up to a window's copies
+// past it. Every loop of this processor must decode as the reference
+// decoder does, and leave the guards past both buffers as they were (which
+// the sanitizer build also checks on every read). A cut margin of either
+// loop fails here: at its assert in a build with asserts, at the guards
+// under AddressSanitizer, and in the output or the guards in a release
+// build where the cut lets a loop go past the end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "codec/decoder.h"
+#include "codec/nibble_buffer.h"
+#include "reference/reference_decoder.h"
+#include "tests/case_name.h"
+#include "tests/codec_run.h"
+#include "tests/stream_tokens.h"
+
+namespace {
+
+using testing_support::bytes;
+
+// Already decoded when each stream starts: out_len large, as decode_stream
+// allows, so that the output room does not stop a loop before the input's
+// end. Nibbles with bit 0 and bit 3 set now and then, so that reading
+// them as codes is not reading zeros.
+constexpr std::int32_t DECODED_BEFORE = 0x10000;
+
+bytes decoded_before(std::int32_t count)
+{
+    bytes nibbles(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < nibbles.size(); ++i) {
+        nibbles[i] = static_cast<std::uint8_t>((7 * i + 3) % 16);
+    }
+    return nibbles;
+}
+
+// A row: `row` back-references of the same shape, then a literal run of
+// one nibble, which ends the row.
+struct row_case {
+    const char* name;
+    std::int32_t row;
+    std::uint32_t length;
+    std::uint32_t distance;
+};
+
+void PrintTo(const row_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Rows, one after the other, for at least `nibbles` nibbles.
+bytes rows_of(const row_case& c, std::size_t nibbles)
+{
+    bytes stream;
+    while (stream.size() < nibbles) {
+        for (std::int32_t i = 0; i < c.row; ++i) {
+            testing_support::append_back_reference(stream, c.length, c.distance);
+        }
+        testing_support::append_literal_run(stream, {0x9});
+    }
+    return stream;
+}
+
+// Tokens that take `count` nibbles (at least 12) of the stream and decode
+// to nothing: back-references whose match length wraps to 0 or below (ten
+// continuation nibbles), the first with a distance code as long as the
+// remainder needs.
+bytes nothing_decoded(std::size_t count)
+{
+    bytes nibbles;
+    std::size_t rest = count % 12;
+    while (nibbles.size() < count) {
+        nibbles.push_back(0xD);
+        nibbles.resize(nibbles.size() + 9, 0x1);
+        nibbles.push_back(0x0);
+        for (; rest > 0; --rest) {
+            nibbles.push_back(0x1);
+        }
+        nibbles.push_back(0xE);
+    }
+    return nibbles;
+}
+
+// Decodes the nibbles `stream` (at most IN_CAPACITY) after `before` with
+// the loop chosen, and checks the result against the reference decoder's.
+::testing::AssertionResult decodes_after_as_reference(const bytes& before, const bytes& stream,
+                                                      const reference::result& expected, codec::quick_loop loop)
+{
+    codec::nibble_buffers& buffers = testing_support::test_buffers();
+    codec::reset_buffers(buffers);
+    const std::size_t decoded = std::min(before.size(), sizeof buffers.out_buf);
+    const std::size_t nibbles = std::min(stream.size(), static_cast<std::size_t>(codec::IN_CAPACITY));
+    std::memcpy(buffers.out_buf, before.data(), decoded);
+    buffers.out_len = static_cast<std::int32_t>(decoded);
+    std::memcpy(buffers.in_buf, stream.data(), nibbles);
+    buffers.in_len = static_cast<std::int32_t>(nibbles);
+    const codec::decode_status status = codec::decode_stream(buffers, loop);
+    if (!testing_support::guards_intact(buffers)) {
+        return ::testing::AssertionFailure() << "written past the end of in_buf or out_buf";
+    }
+    if (status != expected.status) {
+        return ::testing::AssertionFailure() << "status " << static_cast<int>(status) << ", the reference's "
+                                             << static_cast<int>(expected.status);
+    }
+    const std::uint8_t* const begin = buffers.out_buf;
+    const std::uint8_t* const end = begin + buffers.out_len;
+    if (!std::equal(begin, end, expected.nibbles.begin(), expected.nibbles.end())) {
+        return ::testing::AssertionFailure() << buffers.out_len << " nibbles against the reference's "
+                                             << expected.nibbles.size() << ", or other nibbles";
+    }
+    if (!std::all_of(end, begin + codec::NIBBLE_CAPACITY, [](std::uint8_t e) { return e == 0; })) {
+        return ::testing::AssertionFailure() << "out_buf is not 0 past out_len";
+    }
+    if (status == codec::decode_status::ok && buffers.stream_end != expected.end) {
+        return ::testing::AssertionFailure() << "the stream ends at " << buffers.stream_end << ", the reference's at "
+                                             << expected.end;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// How far past a buffer's end the fixtures reach: a window of 64 nibbles
+// and a code word, and ten quick copies of 32 and one more.
+constexpr std::size_t PAST_THE_INPUT = 64 + 8;
+constexpr std::int32_t PAST_THE_OUTPUT = 11 * 32;
+
+class RowsAtTheEnd : public ::testing::TestWithParam<row_case> {};
+
+// The input fills in_buf: tokens that decode nothing, then rows, cut off by
+// the end of the input at every offset of a stretch as long as a window and
+// a word.
+TEST_P(RowsAtTheEnd, OfTheInput)
+{
+    const bytes before = decoded_before(DECODED_BEFORE);
+    const bytes rows = rows_of(GetParam(), 4 * PAST_THE_INPUT);
+    for (std::size_t cut = rows.size() - PAST_THE_INPUT; cut <= rows.size(); ++cut) {
+        SCOPED_TRACE("rows of " + std::to_string(cut) + " nibbles");
+        bytes stream = nothing_decoded(static_cast<std::size_t>(codec::IN_CAPACITY) - cut);
+        stream.insert(stream.end(), rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(cut));
+        ASSERT_EQ(stream.size(), static_cast<std::size_t>(codec::IN_CAPACITY));
+        const reference::result expected = reference::decode_nibbles_after(before, stream);
+        for (const codec::quick_loop loop : testing_support::quick_loops_here()) {
+            ASSERT_TRUE(decodes_after_as_reference(before, stream, expected, loop))
+                << testing_support::quick_loop_name(loop);
+        }
+    }
+}
+
+// The output reaches the end of out_buf: rows after output that leaves
+// every room from none to more than a window's copies.
+TEST_P(RowsAtTheEnd, OfTheOutput)
+{
+    const bytes rows = rows_of(GetParam(), 16 * PAST_THE_INPUT);
+    for (std::int32_t room = 0; room <= PAST_THE_OUTPUT; ++room) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " nibbles");
+        const bytes before = decoded_before(codec::NIBBLE_CAPACITY - room);
+        const reference::result expected = reference::decode_nibbles_after(before, rows);
+        for (const codec::quick_loop loop : testing_support::quick_loops_here()) {
+            ASSERT_TRUE(decodes_after_as_reference(before, rows, expected, loop))
+                << testing_support::quick_loop_name(loop);
+        }
+    }
+}
+
+// Codes of every width the window holds: match lengths of one and two
+// nibbles (the quick copies), of three (a chunked copy); distances of one
+// to six nibbles; and codes that run past the code word.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RowsAtTheEnd,
+    ::testing::Values(
+        row_case{"ten_of_1_at_2", 10, 1, 2},
+        row_case{"ten_of_4_at_8", 10, 4, 8},
+        row_case{"ten_of_32_at_72", 10, 32, 72},
+        row_case{"ten_of_5_at_584", 10, 5, 584},
+        row_case{"ten_of_32_at_4680", 10, 32, 4680},
+        row_case{"ten_of_20_at_37448", 10, 20, 37448},
+        row_case{"ten_of_3_at_60000", 10, 3, 60000},
+        row_case{"ten_of_40_at_9", 10, 40, 9},
+        row_case{"ten_of_300_at_40000", 10, 300, 40000},
+        row_case{"seven_of_1_at_2", 7, 1, 2},
+        row_case{"seven_of_32_at_72", 7, 32, 72},
+        row_case{"seven_of_32_at_4680", 7, 32, 4680},
+        row_case{"seven_of_12_at_60000", 7, 12, 60000}),
+    testing_support::case_name<row_case>);
+// clang-format on
+
+}  // namespace

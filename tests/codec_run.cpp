@@ -70,8 +70,10 @@ bool guards_intact(codec::nibble_buffers& buffers)
     bool intact = true;
     for (const guard& g : guards_of(buffers)) {
         unpoison(g);
-        for (const std::uint8_t* entry = g.begin; entry < g.end; ++entry) {
-            intact = intact && *entry == GUARD_PATTERN[(entry - g.begin) % 2];
+        for (std::uint8_t* entry = g.begin; entry < g.end; ++entry) {
+            const std::uint8_t pattern = GUARD_PATTERN[(entry - g.begin) % 2];
+            intact = intact && *entry == pattern;
+            *entry = pattern;
         }
         poison(g);
     }
@@ -164,3 +166,12 @@ std::string to_hex(const bytes& data)
 }
 
 }  // namespace testing_support
+
+namespace codec {
+
+void PrintTo(quick_loop loop, std::ostream* os)
+{
+    *os << testing_support::quick_loop_name(loop);
+}
+
+}  // namespace codec

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ std::unique_ptr<codec::nibble_buffers> fresh_buffers();
 inline constexpr std::uint8_t GUARD_PATTERN[2] = {0x8, 0x2};
 
 // Whether both guards still hold GUARD_PATTERN: nothing wrote past the end
-// of in_buf or out_buf.
+// of in_buf or out_buf. Fills them again for the next test.
 bool guards_intact(codec::nibble_buffers& buffers);
 
 // The buffers that the helpers below decode in, one instance for the test
@@ -68,3 +69,10 @@ bytes from_hex(const std::string& hex);
 std::string to_hex(const bytes& data);
 
 }  // namespace testing_support
+
+namespace codec {
+
+// A failing test with a quick loop among its parameters names it.
+void PrintTo(quick_loop loop, std::ostream* os);
+
+}  // namespace codec

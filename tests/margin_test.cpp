@@ -132,15 +132,32 @@ constexpr std::int32_t PAST_THE_OUTPUT = 11 * 32;
 
 class RowsAtTheEnd : public ::testing::TestWithParam<row_case> {};
 
-// The input fills in_buf: tokens that decode nothing, then rows, cut off by
-// the end of the input at every offset of a stretch as long as a window and
-// a word.
+// One row, and literal runs of three nibbles after it, for at least
+// `nibbles` nibbles.
+bytes row_then_literal_runs(const row_case& c, std::size_t nibbles)
+{
+    bytes stream;
+    for (std::int32_t i = 0; i < c.row; ++i) {
+        testing_support::append_back_reference(stream, c.length, c.distance);
+    }
+    while (stream.size() < nibbles) {
+        testing_support::append_literal_run(stream, {0x9, 0x9, 0x9});
+    }
+    return stream;
+}
+
+// The input fills in_buf: tokens that decode nothing, each of which the
+// careful loop reads and hands back to the quick loop (or the window loop)
+// at the next token; then a row, whose first token starts a window, cut off
+// by the end of the input, or followed by up to a window and a word of
+// literal runs.
 TEST_P(RowsAtTheEnd, OfTheInput)
 {
     const bytes before = decoded_before(DECODED_BEFORE);
-    const bytes rows = rows_of(GetParam(), 4 * PAST_THE_INPUT);
-    for (std::size_t cut = rows.size() - PAST_THE_INPUT; cut <= rows.size(); ++cut) {
-        SCOPED_TRACE("rows of " + std::to_string(cut) + " nibbles");
+    const std::size_t row = row_then_literal_runs(GetParam(), 0).size();
+    for (std::size_t cut = 1; cut <= row + PAST_THE_INPUT; ++cut) {
+        SCOPED_TRACE("a tail of " + std::to_string(cut) + " nibbles");
+        const bytes rows = row_then_literal_runs(GetParam(), cut);
         bytes stream = nothing_decoded(static_cast<std::size_t>(codec::IN_CAPACITY) - cut);
         stream.insert(stream.end(), rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(cut));
         ASSERT_EQ(stream.size(), static_cast<std::size_t>(codec::IN_CAPACITY));

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
@@ -41,14 +43,37 @@ bytes decoded_before(std::int32_t count)
     return nibbles;
 }
 
-// A row: `row` back-references of the same shape, then a literal run of
-// one nibble, which ends the row.
+// A row of back-references.
 struct row_case {
+    struct token {
+        std::uint32_t length;
+        std::uint32_t distance;
+    };
     const char* name;
-    std::int32_t row;
-    std::uint32_t length;
-    std::uint32_t distance;
+    std::vector<token> tokens;
 };
+
+// A row of `count` back-references of one shape.
+std::vector<row_case::token> row_of(std::size_t count, std::uint32_t length, std::uint32_t distance)
+{
+    return std::vector<row_case::token>(count, {length, distance});
+}
+
+// Rows that fill a window to its last nibble or nearly, whose last token
+// is short: its code word reaches furthest past the window's flags.
+std::vector<row_case::token> filling_the_window(std::vector<row_case::token> row,
+                                                std::initializer_list<row_case::token> last)
+{
+    row.insert(row.end(), last.begin(), last.end());
+    return row;
+}
+
+void append_row(bytes& stream, const row_case& c)
+{
+    for (const row_case::token& t : c.tokens) {
+        testing_support::append_back_reference(stream, t.length, t.distance);
+    }
+}
 
 void PrintTo(const row_case& c, std::ostream* os)
 {
@@ -60,9 +85,7 @@ bytes rows_of(const row_case& c, std::size_t nibbles)
 {
     bytes stream;
     while (stream.size() < nibbles) {
-        for (std::int32_t i = 0; i < c.row; ++i) {
-            testing_support::append_back_reference(stream, c.length, c.distance);
-        }
+        append_row(stream, c);
         testing_support::append_literal_run(stream, {0x9});
     }
     return stream;
@@ -137,9 +160,7 @@ class RowsAtTheEnd : public ::testing::TestWithParam<row_case> {};
 bytes row_then_literal_runs(const row_case& c, std::size_t nibbles)
 {
     bytes stream;
-    for (std::int32_t i = 0; i < c.row; ++i) {
-        testing_support::append_back_reference(stream, c.length, c.distance);
-    }
+    append_row(stream, c);
     while (stream.size() < nibbles) {
         testing_support::append_literal_run(stream, {0x9, 0x9, 0x9});
     }
@@ -187,24 +208,29 @@ TEST_P(RowsAtTheEnd, OfTheOutput)
 
 // Codes of every width the window holds: match lengths of one and two
 // nibbles (the quick copies), of three (a chunked copy); distances of one
-// to six nibbles; and codes that run past the code word.
+// to six nibbles; codes that run past the code word; and rows as long as a
+// window, whose last code words reach furthest past it.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Rows, RowsAtTheEnd,
     ::testing::Values(
-        row_case{"ten_of_1_at_2", 10, 1, 2},
-        row_case{"ten_of_4_at_8", 10, 4, 8},
-        row_case{"ten_of_32_at_72", 10, 32, 72},
-        row_case{"ten_of_5_at_584", 10, 5, 584},
-        row_case{"ten_of_32_at_4680", 10, 32, 4680},
-        row_case{"ten_of_20_at_37448", 10, 20, 37448},
-        row_case{"ten_of_3_at_60000", 10, 3, 60000},
-        row_case{"ten_of_40_at_9", 10, 40, 9},
-        row_case{"ten_of_300_at_40000", 10, 300, 40000},
-        row_case{"seven_of_1_at_2", 7, 1, 2},
-        row_case{"seven_of_32_at_72", 7, 32, 72},
-        row_case{"seven_of_32_at_4680", 7, 32, 4680},
-        row_case{"seven_of_12_at_60000", 7, 12, 60000}),
+        row_case{"ten_of_1_at_2", row_of(10, 1, 2)},
+        row_case{"ten_of_4_at_8", row_of(10, 4, 8)},
+        row_case{"ten_of_32_at_72", row_of(10, 32, 72)},
+        row_case{"ten_of_5_at_584", row_of(10, 5, 584)},
+        row_case{"ten_of_32_at_4680", row_of(10, 32, 4680)},
+        row_case{"ten_of_20_at_37448", row_of(10, 20, 37448)},
+        row_case{"ten_of_3_at_60000", row_of(10, 3, 60000)},
+        row_case{"ten_of_40_at_9", row_of(10, 40, 9)},
+        row_case{"ten_of_300_at_40000", row_of(10, 300, 40000)},
+        row_case{"ten_as_long_as_a_window", filling_the_window(row_of(8, 32, 20000), {{32, 4680}, {1, 2}})},
+        row_case{"ten_a_nibble_short_of_a_window", filling_the_window(row_of(8, 32, 20000), {{5, 584}, {4, 8}})},
+        row_case{"ten_ending_in_a_long_distance", filling_the_window(row_of(8, 32, 20000), {{2, 3}, {1, 9}})},
+        row_case{"seven_of_1_at_2", row_of(7, 1, 2)},
+        row_case{"seven_of_32_at_72", row_of(7, 32, 72)},
+        row_case{"seven_of_32_at_4680", row_of(7, 32, 4680)},
+        row_case{"seven_of_12_at_60000", row_of(7, 12, 60000)},
+        row_case{"seven_ending_in_a_short_one", filling_the_window(row_of(6, 12, 60000), {{1, 2}})}),
     testing_support::case_name<row_case>);
 // clang-format on
 

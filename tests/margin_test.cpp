@@ -155,14 +155,17 @@ constexpr std::int32_t PAST_THE_OUTPUT = 11 * 32;
 
 class RowsAtTheEnd : public ::testing::TestWithParam<row_case> {};
 
-// One row, and literal runs of three nibbles after it, for at least
-// `nibbles` nibbles.
+// One row, and literal runs of three nibbles and of 32 (the longest quick
+// copy, whose count takes two nibbles) after it, for at least `nibbles`
+// nibbles.
 bytes row_then_literal_runs(const row_case& c, std::size_t nibbles)
 {
     bytes stream;
     append_row(stream, c);
+    const bytes longest_quick_copy(32, 0x6);
     while (stream.size() < nibbles) {
-        testing_support::append_literal_run(stream, {0x9, 0x9, 0x9});
+        testing_support::append_literal_run(stream, {0x6, 0x6, 0x6});
+        testing_support::append_literal_run(stream, longest_quick_copy);
     }
     return stream;
 }

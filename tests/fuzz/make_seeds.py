@@ -2,9 +2,10 @@
 """Writes the seed corpora of the fuzz targets from the tables below.
 corpus/decoder/: hand-made streams that reach every token kind, long counts,
 wrap-around codes, overlapping back-references, truncated tokens and both
-refusals. corpus/largest_read/: the ends of largest reads, each shape of
-token at several distances from the end (the target puts them behind
-low-yield tokens). corpus/encoder/: small inputs to compress, from nothing
+refusals, and streams that fill the largest read. corpus/largest_read/: the
+ends of largest reads, each shape of token at several distances from the
+end (the target puts them behind low-yield tokens), and one tail as long as
+the target takes. corpus/encoder/: small inputs to compress, from nothing
 to incompressible. The files are kept in the repository; run this again
 after changing a table. The command-line tests build largest reads with
 this module too."""
@@ -173,6 +174,17 @@ LARGEST_READ_SHAPES = {
 SEED_DISTANCES = [1, 5, 9, 20, 33, 40, 41, 47, 64]
 
 
+# Rows of ten back-references of length 1 (distance 9, three nibbles each)
+# between literal runs: the window loop's food, with little output for the
+# stream's nibbles.
+def rows_filling(nibbles):
+    """Rows and literal runs for `nibbles` nibbles, cut off there."""
+    stream = []
+    while len(stream) < nibbles:
+        stream += match(1, 9) * 10 + literal([6, 6, 6])
+    return stream[:nibbles]
+
+
 def largest_read_seeds():
     seeds = {}
     for name, shape in LARGEST_READ_SHAPES.items():
@@ -180,7 +192,17 @@ def largest_read_seeds():
             tail = tail_at(shape, from_end)
             # The target takes bytes: an odd tail comes after a low-yield token.
             seeds[f"{name}_{from_end}_from_the_end"] = to_bytes(tail if len(tail) % 2 == 0 else LOW_YIELD[3] + tail)
+    # Tails as long as the target takes, so that the fuzzer mutates inputs
+    # of every size up to the largest read from the start.
+    seeds["rows_filling_the_read"] = to_bytes(literal(DIGITS) + rows_filling(2 * (READ_LIMIT - 9) - len(literal(DIGITS))))
     return seeds
+
+
+# Streams of the largest read, for the decoder's target.
+LARGEST_READ_SEEDS = {
+    "largest_read_of_low_yield_tokens": lambda: largest_read(END),
+    "largest_read_of_rows": lambda: to_bytes(literal(DIGITS) + rows_filling(2 * READ_LIMIT - len(literal(DIGITS)))),
+}
 
 
 ENCODER_SEEDS = {
@@ -211,7 +233,8 @@ def write_corpus(target, seeds):
 def main():
     for name, nibbles in SEEDS.items():
         assert all(0 <= n <= 15 for n in nibbles), name
-    write_corpus("decoder", {name: to_bytes(nibbles) for name, nibbles in SEEDS.items()})
+    write_corpus("decoder", {name: to_bytes(nibbles) for name, nibbles in SEEDS.items()}
+                 | {name: build() for name, build in LARGEST_READ_SEEDS.items()})
     write_corpus("largest_read", largest_read_seeds())
     write_corpus("encoder", ENCODER_SEEDS)
     return 0

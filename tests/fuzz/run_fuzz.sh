@@ -42,10 +42,11 @@ for target in "${targets[@]}"; do
   rm -rf "$work/findings"
   mkdir -p "$work/corpus" "$work/findings"
   # A hang of 10 s on one input counts as a finding; so does an RSS over 2 GB.
-  # Inputs may grow to READ_LIMIT bytes, the largest read, as libFuzzer lets
-  # them, a little at a time: a long run gets there.
+  # Inputs may be as long as READ_LIMIT bytes, the largest read, from the
+  # start (-len_control=0): left to grow them a little at a time, libFuzzer
+  # kept the decoder's inputs under 6,000 bytes for a quarter of an hour.
   build-fuzz/bin/"$target"_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=131069 -print_final_stats=1 -artifact_prefix="$work/findings/" \
+    -max_len=131069 -len_control=0 -print_final_stats=1 -artifact_prefix="$work/findings/" \
     "$work/corpus" "$source_dir/tests/fuzz/corpus/$target" >"$work/log" 2>&1 &
   pids[$target]=$!
 done
@@ -56,8 +57,11 @@ for target in "${targets[@]}"; do
   if wait "${pids[$target]}"; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
     per_second=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/log")
+    # The sizes of the inputs the run kept (L: size/max_len on each NEW line).
+    sizes=$(sed -n 's/.* NEW .* L: \([0-9]*\)\/.*/\1/p' "$work/log" | sort -n)
     echo "fuzz $target: no findings in ${seconds} s: $runs executions, $((per_second * 60)) a minute;" \
-      "corpus $(find "$work/corpus" -type f | wc -l) inputs (log: $work/log)"
+      "corpus $(find "$work/corpus" -type f | wc -l) inputs, $(wc -w <<<"$sizes") new, the largest new one" \
+      "$(tail -n 1 <<<"${sizes:-0}") bytes, $(awk '$1 > 65536' <<<"$sizes" | wc -l) over 64 KiB (log: $work/log)"
   else
     failed=1
     echo "fuzz $target: FAILED, see $work/log; the input is in $work/findings/:"

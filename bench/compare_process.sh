@@ -23,10 +23,10 @@
 # and design floor / copy floor, and of their difference: how far decoding
 # sits above the design floor, in copy floors.
 #
-# Needs hyperfine (Debian: apt-get install hyperfine), a C compiler with a
-# static libc, and python3. Builds nibdec and nibenc with the default preset
-# when build/bin/ lacks them, and brings nibdec, nibenc and
-# nibdec_design_floor in build/ up to date. Streams and
+# Needs hyperfine (Debian: apt-get install hyperfine), Google Benchmark (the
+# bench preset builds the benchmarks too), a C compiler with a static libc,
+# and python3. Configures build-bench/ with the bench preset when it is not
+# there, and brings nibdec, nibenc and nibdec_design_floor in it up to date. Streams and
 # outputs go to a temporary directory in /dev/shm where there is one, so the
 # disk is not what is measured.
 set -euo pipefail
@@ -39,10 +39,9 @@ if ! command -v hyperfine >/dev/null; then
     echo "hyperfine is missing (Debian: apt-get install hyperfine)"
     exit 1
 fi
-if [[ ! -x build/bin/nibdec || ! -x build/bin/nibenc ]]; then
-    cmake --workflow --preset default >/dev/null
-fi
-cmake --build build --target nibdec nibenc nibdec_design_floor >/dev/null
+build=build-bench
+[[ -f $build/CMakeCache.txt ]] || cmake --preset bench >/dev/null
+cmake --build $build --target nibdec nibenc nibdec_design_floor >/dev/null
 
 scratch_parent=/tmp
 [[ -d /dev/shm && -w /dev/shm ]] && scratch_parent=/dev/shm
@@ -57,14 +56,14 @@ greedy_arguments=()
 for original in bench/corpus/*; do
     case "$original" in *.md | *.py) continue ;; esac
     name=$(basename "$original")
-    build/bin/nibenc "$original" "$scratch/$name.nib"
+    $build/bin/nibenc "$original" "$scratch/$name.nib"
     greedy_arguments+=("$original" "$scratch/$name.greedy.nib")
     files+=("$name")
 done
 python3 bench/greedy_encode.py "${greedy_arguments[@]}" >/dev/null
 inputs=("${files[@]}" "${files[@]/%/.greedy}")
 for name in "${inputs[@]}"; do
-    build/bin/nibdec "$scratch/$name.nib" "$scratch/$name.out"
+    $build/bin/nibdec "$scratch/$name.nib" "$scratch/$name.out"
     cmp -s "bench/corpus/${name%.greedy}" "$scratch/$name.out" || { echo "$name: nibdec does not give the file back"; exit 1; }
 done
 before=${NIBDEC_BEFORE:-}
@@ -76,8 +75,8 @@ for ((round = 1; round <= rounds; ++round)); do
         size=$(stat -c %s "$scratch/$name.out")
         NIBDEC_DECODED_BYTES=$size hyperfine --shell=none --warmup 50 --runs "$runs" --style none \
             --export-json "$scratch/$name.$round.json" \
-            -n nibdec "build/bin/nibdec $stream $scratch/$name.nibdec" \
-            -n design_floor "build/bin/nibdec_design_floor $stream $scratch/$name.design" \
+            -n nibdec "$build/bin/nibdec $stream $scratch/$name.nibdec" \
+            -n design_floor "$build/bin/nibdec_design_floor $stream $scratch/$name.design" \
             -n copy_floor "$scratch/copy_floor $stream $scratch/$name.floor $size" \
             ${before:+-n before "$before $stream $scratch/$name.before"} \
             >"$scratch/hyperfine.log" 2>&1 || { cat "$scratch/hyperfine.log"; exit 1; }

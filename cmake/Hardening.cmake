@@ -9,7 +9,9 @@
 #   - the C library's checked memcpy, read and the like, where the compiler
 #     knows the size of the destination (_FORTIFY_SOURCE=2, which needs an
 #     optimising build, and is left out under the sanitizers, which
-#     intercept the same functions).
+#     intercept the same functions). Where the user's flags name a level
+#     of their own, as a distribution's do (-D_FORTIFY_SOURCE=3, say), it
+#     stays theirs.
 # Windows programs get address-space randomisation (with base relocations)
 # and a non-executable stack from the linker's defaults.
 include(CheckLinkerFlag)
@@ -31,7 +33,11 @@ if(nibdec_hardened)
   # objects) gets CMake's -fPIC in place of -fPIE.
   target_compile_options(nibdec_options INTERFACE
     $<$<NOT:$<BOOL:$<TARGET_PROPERTY:POSITION_INDEPENDENT_CODE>>>:-fPIE> -fstack-protector-strong)
-  if(NOT NIBDEC_SANITIZE)
+  set(user_flags "${CMAKE_CXX_FLAGS}")
+  foreach(config IN ITEMS RELEASE RELWITHDEBINFO MINSIZEREL)
+    string(APPEND user_flags " ${CMAKE_CXX_FLAGS_${config}}")
+  endforeach()
+  if(NOT NIBDEC_SANITIZE AND NOT user_flags MATCHES "_FORTIFY_SOURCE")
     target_compile_options(nibdec_options INTERFACE
       $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE$<SEMICOLON>-D_FORTIFY_SOURCE=2>)
   endif()

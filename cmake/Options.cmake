@@ -18,11 +18,13 @@ set(NIBDEC_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,unde
 
 # A run of nibdec is short enough that start-up is a large part of it: a
 # static executable skips the dynamic loader, its search for libraries and
-# the binding of their symbols. Sanitizer runtimes need the dynamic loader, so a build
-# with NIBDEC_SANITIZE links dynamically whatever this says, and valgrind
-# needs a dynamic C library, whose allocator it replaces and whose start-up
-# it knows (the valgrind preset turns this off).
-option(NIBDEC_STATIC "Link nibdec statically" ON)
+# the binding of their symbols. The presets that build for release turn it
+# on; a plain configure leaves it off, as a distribution links the C
+# library the way its policy says. Sanitizer runtimes need the dynamic
+# loader, so a build with NIBDEC_SANITIZE links dynamically whatever this
+# says, and valgrind needs a dynamic C library, whose allocator it replaces
+# and whose start-up it knows.
+option(NIBDEC_STATIC "Link nibdec statically" OFF)
 
 # Position-independent programs with full RELRO, stack canaries and the C
 # library's checked functions, as Debian builds them: see cmake/Hardening.cmake.

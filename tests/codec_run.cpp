@@ -120,6 +120,15 @@ std::vector<codec::quick_loop> quick_loops_here()
     return loops;
 }
 
+std::vector<codec::conversion> conversions_here()
+{
+    std::vector<codec::conversion> conversions{codec::conversion::narrow};
+    if (codec::has_wide_conversions()) {
+        conversions.push_back(codec::conversion::widest);
+    }
+    return conversions;
+}
+
 const char* quick_loop_name(codec::quick_loop loop)
 {
     switch (loop) {

@@ -59,6 +59,10 @@ inline constexpr codec::quick_loop every_quick_loop[] = {codec::quick_loop::wind
 // cases must be named alike everywhere takes every_quick_loop.
 std::vector<codec::quick_loop> quick_loops_here();
 
+// The conversions that differ here: the narrow one, and the widest where
+// it is wider.
+std::vector<codec::conversion> conversions_here();
+
 // "window", "bmi2" or "portable", for a test's name.
 const char* quick_loop_name(codec::quick_loop loop);
 

@@ -40,6 +40,21 @@ TEST_P(DecodesStream, ToTheExpectedBytes)
     EXPECT_EQ(to_hex(output), GetParam().output);
 }
 
+// The same streams with zeros after them, as many as the window loop's
+// margin and more, so that the quick loops take their tokens rather than
+// the careful loop: each loop this processor has. Past the input every
+// nibble reads 0, so the zeros change nothing: the first ends the stream.
+TEST_P(DecodesStream, AlikeWithZerosAfterThemInEveryLoop)
+{
+    bytes input = from_hex(GetParam().input);
+    input.resize(input.size() + 64, 0x00);
+    for (const codec::quick_loop loop : testing_support::quick_loops_here()) {
+        const auto [status, output] = decode_bytes(input, loop);
+        ASSERT_EQ(status, decode_status::ok) << testing_support::quick_loop_name(loop);
+        EXPECT_EQ(to_hex(output), GetParam().output) << testing_support::quick_loop_name(loop);
+    }
+}
+
 // The reference decoder is the yardstick of the fuzzing: it must agree on
 // every stream the format's own examples pin down.
 TEST_P(DecodesStream, AlikeInTheReferenceDecoder)

@@ -129,8 +129,8 @@ bytes nothing_decoded(std::size_t count)
         return ::testing::AssertionFailure() << "written past the end of in_buf or out_buf";
     }
     if (status != expected.status) {
-        return ::testing::AssertionFailure() << "status " << static_cast<int>(status) << ", the reference's "
-                                             << static_cast<int>(expected.status);
+        return ::testing::AssertionFailure()
+               << "status " << static_cast<int>(status) << ", the reference's " << static_cast<int>(expected.status);
     }
     const std::uint8_t* const begin = buffers.out_buf;
     const std::uint8_t* const end = begin + buffers.out_len;
@@ -142,8 +142,8 @@ bytes nothing_decoded(std::size_t count)
         return ::testing::AssertionFailure() << "out_buf is not 0 past out_len";
     }
     if (status == codec::decode_status::ok && buffers.stream_end != expected.end) {
-        return ::testing::AssertionFailure() << "the stream ends at " << buffers.stream_end << ", the reference's at "
-                                             << expected.end;
+        return ::testing::AssertionFailure()
+               << "the stream ends at " << buffers.stream_end << ", the reference's at " << expected.end;
     }
     return ::testing::AssertionSuccess();
 }

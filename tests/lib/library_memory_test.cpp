@@ -28,6 +28,13 @@ void* allocate(std::size_t size)
 
 }  // namespace
 
+// An optimising GCC inlines these replacements where new and delete are
+// called, and then takes the free of what the replaced new returned for a
+// mismatched pair.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size)
 {
     if (void* p = allocate(size)) {

@@ -58,7 +58,7 @@ for target in "${targets[@]}"; do
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
     per_second=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/log")
     # The sizes of the inputs the run kept (L: size/max_len on each NEW line).
-    sizes=$(sed -n 's/.* NEW .* L: \([0-9]*\)\/.*/\1/p' "$work/log" | sort -n)
+    sizes=$(sed -n 's/.*NEW .* L: \([0-9]*\)\/.*/\1/p' "$work/log" | sort -n)
     echo "fuzz $target: no findings in ${seconds} s: $runs executions, $((per_second * 60)) a minute;" \
       "corpus $(find "$work/corpus" -type f | wc -l) inputs, $(wc -w <<<"$sizes") new, the largest new one" \
       "$(tail -n 1 <<<"${sizes:-0}") bytes, $(awk '$1 > 65536' <<<"$sizes" | wc -l) over 64 KiB (log: $work/log)"

@@ -114,12 +114,17 @@ class Context:
         each a text, whose line breaks are the platform's, or bytes, exactly."""
         actual_status, actual_stdout, actual_stderr = self.run(*args, **options)
         stdout, stderr = self.text(stdout), self.text(stderr)
-        check(actual_stdout == stdout, f"stdout {actual_stdout[:64]!r}, expected {stdout[:64]!r}")
+        check(actual_stdout == stdout, f"stdout {actual_stdout[:64]!r}, expected {stdout[:64]!r} (stderr {actual_stderr[:64]!r}, status {actual_status})")
         check(actual_stderr == stderr, f"stderr {actual_stderr[:64]!r}, expected {stderr[:64]!r}")
         check(actual_status == status, f"exit status {actual_status}, expected {status}")
 
     def listing(self):
-        return sorted(os.listdir(self.directory))
+        """Every name in the directory and the directories below it."""
+        names = []
+        for directory, subdirectories, files in os.walk(self.directory):
+            relative = os.path.relpath(directory, self.directory)
+            names += [os.path.normpath(os.path.join(relative, name)) for name in subdirectories + files]
+        return sorted(names)
 
     def wait_for_output(self, pid, timeout=20):
         """Waits until the process `pid` has a file of the directory open
@@ -261,7 +266,7 @@ def fails_leaving_output(t, args, stdout, stderr="", **options):
         shape.check(t, out, OLD, "a failed run")
         check(t.listing() == before, f"a failed run with OUT a {shape.name} left {t.listing()}, not {before}")
         shape.remove(t, out)
-    missing = [out] + (["link.to.missing"] if t.platform == "posix" else [])
+    missing = [out] + ([OutShape.beside(out, "link.to.missing")] if t.platform == "posix" else [])
     for name in missing:
         if name != out:
             os.symlink("missing.file", t.path(name))
@@ -408,6 +413,23 @@ def register_shared_cases(registry, program):
         check(t.read(p.out_name) == output, "OUT does not hold the output")
         check(os.stat(t.path(p.out_name)).st_uid == 0, "OUT changed its owner")
         check(sorted(t.listing()) == sorted([p.in_name, p.out_name]), f"the run left {t.listing()}")
+
+    @case("posix")
+    def full_file_system_leaves_output(t):
+        """On a file system too small for the output (a tmpfs of 8 KiB,
+        where the system lets the test mount one), a run fails before OUT
+        changes, whatever its shape: the new file is removed, and an OUT
+        written in place finds the disk full when it reserves the room."""
+        small = t.path("small")
+        os.mkdir(small)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8k", "tmpfs", small], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, check=False).returncode != 0:
+            raise Skip("no tmpfs can be mounted here")
+        try:
+            t.write(p.in_name, p.large_input)
+            fails_leaving_output(t, [p.in_name, os.path.join("small", p.out_name)], p.cant_write_out)
+        finally:
+            subprocess.run(["umount", "-l", small], check=False)
 
     @case("posix")
     def full_device_as_output_is_written_and_kept(t):

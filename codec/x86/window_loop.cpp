@@ -8,10 +8,11 @@
 // found.
 //
 // It earns its keep only on token-dense streams, as other encoders make
-// them: on the greedy encoder's stream of random.bin it takes the decoding
-// in a fresh process from about 127 to 77 µs. On nibenc's own streams,
-// whose rows of back-references are short, it earns nothing
-// (docs/performance.md).
+// them. In the decoder's benchmark (decoder_bench against decoder_bench
+// --quick_loop=bmi2) the greedy encoder's streams decode about twice as
+// fast with it: random.bin's in 92 µs against 185, matches.bin's in 66
+// against 110. On nibenc's own streams, whose rows of back-references are
+// short, the two differ by less than the run-to-run spread.
 //
 // Where a window starts with a row of BACK_REFERENCE_ROW, the loop decodes
 // exactly those, with no branch on how many the window holds, and the next

@@ -4,6 +4,7 @@
 
 #include "codec/nibble_buffer.h"
 #include "encoder/nibble_string.h"
+#include "tests/stream_tokens.h"
 
 namespace testing_support {
 
@@ -50,14 +51,56 @@ bytes largest_read_ending_in(std::span<const std::uint8_t> tail)
     return stream;
 }
 
-bytes largest_read_ending_in_nibbles(const bytes& tail)
+bytes tail_bytes(const bytes& tail)
 {
     bytes nibbles;
     if (tail.size() % 2 != 0) {
         append_low_yield_tokens(nibbles, 3);
     }
     nibbles.insert(nibbles.end(), tail.begin(), tail.end());
-    return largest_read_ending_in(encoder::to_bytes(nibbles));
+    return encoder::to_bytes(nibbles);
+}
+
+bytes largest_read_ending_in_nibbles(const bytes& tail)
+{
+    return largest_read_ending_in(tail_bytes(tail));
+}
+
+const std::vector<token_shape>& largest_read_shapes()
+{
+    static const std::vector<token_shape> shapes = {
+        {"literal_run_of_1", literal_run(1)},
+        {"literal_run_of_2", literal_run(2)},
+        {"literal_run_of_3", literal_run(3)},
+        {"literal_run_of_32", literal_run(32)},  // the longest quick copy
+        {"literal_run_of_40", literal_run(40)},  // a chunked copy; its count has two continuations
+        {"back_reference_with_a_long_distance_code", back_reference(1, 40000)},
+        {"back_reference_past_the_code_word", back_reference(40, 40000)},
+        {"overlapping_back_reference", back_reference(20, 3)},
+        {"long_match_length", back_reference(300, 2)},  // its continuations open where it is cut
+        {"end_marker", bytes{0}},
+    };
+    return shapes;
+}
+
+void PrintTo(const token_shape& shape, std::ostream* os)
+{
+    *os << shape.name;
+}
+
+bytes tail_at(const bytes& shape, std::size_t from_end)
+{
+    if (from_end <= shape.size()) {
+        return {shape.begin(), shape.begin() + static_cast<std::ptrdiff_t>(from_end)};
+    }
+    bytes tail = shape;
+    const std::size_t rest = from_end - shape.size();
+    if (rest == 1) {
+        tail.push_back(0x8);
+    } else {
+        append_low_yield_tokens(tail, rest);
+    }
+    return tail;
 }
 
 }  // namespace testing_support

@@ -17,43 +17,11 @@
 #include "tests/codec_run.h"
 #include "tests/largest_read.h"
 #include "tests/reference_agreement.h"
-#include "tests/stream_tokens.h"
 
 namespace {
 
 using testing_support::bytes;
-
-using testing_support::back_reference;
-using testing_support::literal_run;
-
-struct token_shape {
-    const char* name;
-    bytes nibbles;
-};
-
-void PrintTo(const token_shape& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-// The tail that puts `shape` `from_end` nibbles before the end of the
-// input: cut off by the end where it is longer, and followed by low-yield
-// tokens where it is shorter (or by a back-reference whose distance nibble
-// is missing, where one nibble is left).
-bytes tail_at(const bytes& shape, std::size_t from_end)
-{
-    if (from_end <= shape.size()) {
-        return {shape.begin(), shape.begin() + static_cast<std::ptrdiff_t>(from_end)};
-    }
-    bytes tail = shape;
-    const std::size_t rest = from_end - shape.size();
-    if (rest == 1) {
-        tail.push_back(0x8);
-    } else {
-        testing_support::append_low_yield_tokens(tail, rest);
-    }
-    return tail;
-}
+using testing_support::token_shape;
 
 class LargestRead : public ::testing::TestWithParam<token_shape> {};
 
@@ -61,7 +29,8 @@ TEST_P(LargestRead, DecodesAlikeUpToItsLastNibble)
 {
     for (std::size_t from_end = 0; from_end <= 64; ++from_end) {
         SCOPED_TRACE(std::to_string(from_end) + " nibbles from the end");
-        const bytes stream = testing_support::largest_read_ending_in_nibbles(tail_at(GetParam().nibbles, from_end));
+        const bytes tail = testing_support::tail_at(GetParam().nibbles, from_end);
+        const bytes stream = testing_support::largest_read_ending_in_nibbles(tail);
         ASSERT_EQ(stream.size(), static_cast<std::size_t>(codec::READ_LIMIT));
         const reference::result expected = reference::decode(stream);
         for (const codec::quick_loop loop : testing_support::quick_loops_here()) {
@@ -72,21 +41,7 @@ TEST_P(LargestRead, DecodesAlikeUpToItsLastNibble)
     }
 }
 
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(
-    EndingIn, LargestRead,
-    ::testing::Values(
-        token_shape{"literal_run_of_1", literal_run(1)},
-        token_shape{"literal_run_of_2", literal_run(2)},
-        token_shape{"literal_run_of_3", literal_run(3)},
-        token_shape{"literal_run_of_32", literal_run(32)},  // the longest quick copy
-        token_shape{"literal_run_of_40", literal_run(40)},  // a chunked copy; its count has two continuations
-        token_shape{"back_reference_with_a_long_distance_code", back_reference(1, 40000)},
-        token_shape{"back_reference_past_the_code_word", back_reference(40, 40000)},
-        token_shape{"overlapping_back_reference", back_reference(20, 3)},
-        token_shape{"long_match_length", back_reference(300, 2)},  // its continuations open where it is cut
-        token_shape{"end_marker", bytes{0}}),
-    testing_support::case_name<token_shape>);
-// clang-format on
+INSTANTIATE_TEST_SUITE_P(EndingIn, LargestRead, ::testing::ValuesIn(testing_support::largest_read_shapes()),
+                         testing_support::case_name<token_shape>);
 
 }  // namespace

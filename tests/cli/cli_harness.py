@@ -102,6 +102,17 @@ class Context:
     def run(self, *args, **options):
         return self.run_program(self.program, *args, **options)
 
+    def largest_read(self, shape, from_end):
+        """The stream of the largest read that ends in the token `shape`
+        `from_end` nibbles before its end, as the unit tests build it
+        (tests/largest_read.h), from the program given as --other
+        largest_read=PATH."""
+        status, _, stderr = self.run_program(self.others["largest_read"], shape, str(from_end), "largest_read.nib")
+        check(status == 0, f"largest_read_fixture {shape} {from_end}: {stderr!r}")
+        stream = self.read("largest_read.nib")
+        os.remove(self.path("largest_read.nib"))
+        return stream
+
     def text(self, text):
         """`text` as the program prints it: bytes as they are, a str with
         the platform's line breaks."""

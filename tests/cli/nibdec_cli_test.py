@@ -11,7 +11,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz"))
 
-import make_seeds  # noqa: E402  (the largest reads of the fuzz seeds)
+import make_seeds  # noqa: E402  (to_bytes)
 from cli_harness import (OLD, Context, Failure, Program, Registry, check, fails_leaving_output, main,
                          register_shared_cases, shapes_for)
 
@@ -192,8 +192,8 @@ def decoded(stream):
     return make_seeds.to_bytes(out), p > len(nibbles)
 
 
-# Streams of READ_LIMIT bytes of low-yield tokens (as the unit test
-# LargestRead and the largest_read fuzz target have them), which take the
+# Streams of READ_LIMIT bytes of low-yield tokens (those of the unit test
+# LargestRead and of the largest_read fuzz target's seeds), which take the
 # decoder's quick loop up to the last nibbles of a full read: a literal
 # run, a quick and a chunked one cut off by the end, codes cut off, an open
 # continuation and an end marker.
@@ -204,7 +204,7 @@ LARGEST_READS = [("literal_run_of_1", 20), ("literal_run_of_32", 10), ("literal_
 @case()
 def decodes_to_the_end_of_the_largest_read(t):
     for shape, from_end in LARGEST_READS:
-        stream = make_seeds.largest_read(make_seeds.tail_at(make_seeds.LARGEST_READ_SHAPES[shape], from_end))
+        stream = t.largest_read(shape, from_end)
         check(len(stream) == READ_LIMIT, f"{shape}: a stream of {len(stream)} bytes")
         try:
             output, cut = decoded(stream)

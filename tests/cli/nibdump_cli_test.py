@@ -12,10 +12,7 @@ import resource
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz"))
-
-import make_seeds  # noqa: E402  (the largest reads of the fuzz seeds)
-from cli_harness import Context, Failure, Registry, Skip, check, main  # noqa: E402
+from cli_harness import Context, Failure, Registry, Skip, check, main
 
 USAGE_AFTER_NAME = (
     " [--code] [--summary | --check] [--offset N] in\n"
@@ -196,8 +193,7 @@ def corpus_streams(t):
     with open(os.path.join(SOURCE, "examples", "sample.nib"), "rb") as f:
         yield "sample.nib", f.read()
     for shape in ["long_match_length", "end_marker"]:
-        tail = make_seeds.tail_at(make_seeds.LARGEST_READ_SHAPES[shape], 5)
-        yield f"largest read ending in {shape}", make_seeds.largest_read(tail)
+        yield f"largest read ending in {shape}", t.largest_read(shape, 5)
 
 
 @case()

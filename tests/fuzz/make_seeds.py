@@ -7,11 +7,16 @@ ends of largest reads, each shape of token at several distances from the
 end (the target puts them behind low-yield tokens), and one tail as long as
 the target takes. corpus/encoder/: small inputs to compress, from nothing
 to incompressible. The files are kept in the repository; run this again
-after changing a table. The command-line tests build largest reads with
-this module too."""
+after changing a table, with the test program that writes the largest
+reads of the unit tests:
+
+    tests/fuzz/make_seeds.py build/bin/largest_read_fixture
+"""
 
 import os
+import subprocess
 import sys
+import tempfile
 
 WIDTH = {"literal": 2, "length": 2, "distance": 3}
 BASE = {"literal": 0, "length": 1, "distance": 1}
@@ -118,59 +123,9 @@ SEEDS = {
 }
 
 
-# The end of a largest read, as tests/largest_read.h builds it: a literal
-# run, low-yield tokens, then a tail that ends the stream at READ_LIMIT bytes.
+# The largest reads and their tails are those of the unit tests, written by
+# the test program largest_read_fixture (tests/largest_read.h).
 READ_LIMIT = 131069
-LOW_YIELD = {2: match(1, 2), 3: match(1, 9)}
-
-
-def low_yield_tokens(count):
-    """`count` nibbles (not 1) of back-references of length 1 at distances 2
-    and 9 in turn, as append_low_yield_tokens."""
-    assert count != 1
-    nibbles, three = [], False
-    while count > 0:
-        size = 2 + count % 2 if count <= 5 else (3 if three else 2)
-        nibbles += LOW_YIELD[size]
-        count -= size
-        three = not three
-    return nibbles
-
-
-def largest_read(tail):
-    """The bytes of a stream of 2 * READ_LIMIT nibbles that ends in `tail`,
-    as largest_read_ending_in_nibbles: a literal run of the nibbles 0 to F,
-    low-yield tokens, then the tail, after one more low-yield token if it
-    is odd."""
-    tail = tail if len(tail) % 2 == 0 else LOW_YIELD[3] + tail
-    nibbles = literal(DIGITS)
-    return to_bytes(nibbles + low_yield_tokens(2 * READ_LIMIT - len(nibbles) - len(tail)) + tail)
-
-
-def tail_at(shape, from_end):
-    """`shape` put `from_end` nibbles before the end: cut off where it is
-    longer, followed by low-yield tokens (or a lone token nibble 8) where it
-    is shorter."""
-    if from_end <= len(shape):
-        return shape[:from_end]
-    rest = from_end - len(shape)
-    return shape + ([8] if rest == 1 else low_yield_tokens(rest))
-
-
-# The shapes of token the end of the largest read meets, as the unit test
-# LargestRead has them.
-LARGEST_READ_SHAPES = {
-    "literal_run_of_1": literal([1]),
-    "literal_run_of_2": literal([1, 6]),
-    "literal_run_of_3": literal([1, 6, 11]),
-    "literal_run_of_32": literal([(5 * i + 1) % 16 for i in range(32)]),
-    "literal_run_of_40": literal([(5 * i + 1) % 16 for i in range(40)]),
-    "back_reference_with_a_long_distance_code": match(1, 40000),
-    "back_reference_past_the_code_word": match(40, 40000),
-    "overlapping_back_reference": match(20, 3),
-    "long_match_length": match(300, 2),
-    "end_marker": END,
-}
 SEED_DISTANCES = [1, 5, 9, 20, 33, 40, 41, 47, 64]
 
 
@@ -185,13 +140,21 @@ def rows_filling(nibbles):
     return stream[:nibbles]
 
 
-def largest_read_seeds():
+def run_fixture(fixture, *args):
+    """What largest_read_fixture writes with `args` and a file to write."""
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "stream")
+        subprocess.run([fixture, *args, path], check=True)
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def largest_read_seeds(fixture):
+    shapes = subprocess.run([fixture, "--shapes"], check=True, capture_output=True, text=True).stdout.split()
     seeds = {}
-    for name, shape in LARGEST_READ_SHAPES.items():
+    for name in shapes:
         for from_end in SEED_DISTANCES:
-            tail = tail_at(shape, from_end)
-            # The target takes bytes: an odd tail comes after a low-yield token.
-            seeds[f"{name}_{from_end}_from_the_end"] = to_bytes(tail if len(tail) % 2 == 0 else LOW_YIELD[3] + tail)
+            seeds[f"{name}_{from_end}_from_the_end"] = run_fixture(fixture, "--tail", name, str(from_end))
     # Tails as long as the target takes, so that the fuzzer mutates inputs
     # of every size up to the largest read from the start.
     seeds["rows_filling_the_read"] = to_bytes(literal(DIGITS) + rows_filling(2 * (READ_LIMIT - 9) - len(literal(DIGITS))))
@@ -199,10 +162,11 @@ def largest_read_seeds():
 
 
 # Streams of the largest read, for the decoder's target.
-LARGEST_READ_SEEDS = {
-    "largest_read_of_low_yield_tokens": lambda: largest_read(END),
-    "largest_read_of_rows": lambda: to_bytes(literal(DIGITS) + rows_filling(2 * READ_LIMIT - len(literal(DIGITS)))),
-}
+def largest_read_streams(fixture):
+    return {
+        "largest_read_of_low_yield_tokens": run_fixture(fixture, "end_marker", "1"),
+        "largest_read_of_rows": to_bytes(literal(DIGITS) + rows_filling(2 * READ_LIMIT - len(literal(DIGITS)))),
+    }
 
 
 ENCODER_SEEDS = {
@@ -231,11 +195,13 @@ def write_corpus(target, seeds):
 
 
 def main():
+    if len(sys.argv) != 2:
+        sys.exit(f"usage: {sys.argv[0]} LARGEST_READ_FIXTURE (the test program, e.g. build/bin/largest_read_fixture)")
+    fixture = sys.argv[1]
     for name, nibbles in SEEDS.items():
         assert all(0 <= n <= 15 for n in nibbles), name
-    write_corpus("decoder", {name: to_bytes(nibbles) for name, nibbles in SEEDS.items()}
-                 | {name: build() for name, build in LARGEST_READ_SEEDS.items()})
-    write_corpus("largest_read", largest_read_seeds())
+    write_corpus("decoder", {name: to_bytes(nibbles) for name, nibbles in SEEDS.items()} | largest_read_streams(fixture))
+    write_corpus("largest_read", largest_read_seeds(fixture))
     write_corpus("encoder", ENCODER_SEEDS)
     return 0
 

@@ -128,8 +128,8 @@ decode_status careful_tokens(nibble_buffers& b, std::int32_t& p, quick_loop loop
     }
 }
 
-// Every entry of out_buf at or past out_len must read 0 again, as the
-// packing of an odd last nibble and the next run rely on.
+// What the copies wrote past out_len reads 0 again: the packing of an odd
+// count takes entry out_len.
 void clear_overshoot(nibble_buffers& b)
 {
     const std::int32_t end = std::min(b.out_len + COPY_OVERSHOOT, NIBBLE_CAPACITY);

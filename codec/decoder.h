@@ -53,18 +53,26 @@ enum class quick_loop {
 // its last token ended, which is in_len, or past in_len when the end of the
 // input cut that token off. On a refusal stream_end means nothing.
 //
-// What it needs of the buffers, as split_nibbles on fresh ones leaves them:
-// - 0 <= in_len <= IN_CAPACITY, and every entry of in_buf from in_len to
-//   its end reads 0. It reads at most IN_OVERREAD entries past in_len,
-//   in_buf[in_len] and in_buf[in_len + 1]: the codes of a token cut off by
-//   the end of the input end at in_len at the latest, and its distance
-//   nibble lies at most one further. So it never checks where in_len is
-//   while it reads a code.
-// - 0 <= out_len <= NIBBLE_CAPACITY, and every entry of out_buf from
-//   out_len on reads 0. Its copies write up to COPY_OVERSHOOT entries
-//   (codec/chunk_copy.h) past the nibbles they copy, which it clears
-//   before it returns: every entry from the new out_len on reads 0 again,
-//   as pack_nibbles needs for an odd count.
+// What it needs of the buffers, as split_nibbles leaves them in fresh ones
+// or in ones that reset_buffers has cleared:
+// - 0 <= in_len <= IN_CAPACITY, and the IN_OVERREAD entries after it,
+//   in_buf[in_len] and in_buf[in_len + 1], read 0. It reads no further
+//   past in_len: the codes of a token cut off by the end of the input end
+//   at in_len at the latest, and its distance nibble lies at most one
+//   further. So it never checks where in_len is while it reads a code.
+// - 0 <= out_len <= NIBBLE_CAPACITY, and out_buf[0, out_len) holds the
+//   nibbles decoded before, which back-references may reach. The entries
+//   from out_len on may hold anything, what an earlier run left among
+//   them: each token's nibbles come only from in_buf and from nibbles
+//   already decoded. A quick or chunked copy may read entries past those,
+//   but what it takes from there it puts only where a later copy, or the
+//   clearing below, overwrites it.
+//
+// Its copies write up to COPY_OVERSHOOT entries (codec/chunk_copy.h) past
+// the new out_len, and nothing further. Before it returns it sets those
+// entries, out_buf[out_len, out_len + COPY_OVERSHOOT) as far as out_buf
+// goes, to 0: pack_nibbles takes entry out_len as the low nibble of an odd
+// count's last byte, and buffers that were 0 from out_len on are so again.
 decode_status decode_stream(nibble_buffers& buffers, quick_loop loop = quick_loop::window);
 
 // Whether the BMI2 quick loop runs here.

@@ -201,7 +201,7 @@ void split_nibbles(nibble_buffers& buffers, std::int32_t n, conversion choice)
 }
 
 // For an odd count the last low nibble comes from entry out_len, which
-// reads 0: decode_stream leaves every entry from out_len on at 0.
+// reads 0: decode_stream clears it.
 std::int32_t pack_nibbles(nibble_buffers& buffers, conversion choice)
 {
     const std::int32_t m = buffers.out_len / 2 + buffers.out_len % 2;

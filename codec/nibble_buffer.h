@@ -33,7 +33,8 @@ inline constexpr std::int32_t BUFFER_GUARD = 128;
 // All the data of one run. The program keeps one for the whole process; a
 // caller that decodes several streams at once keeps one for each. It
 // starts zero-filled (a static one is; `nibble_buffers{}` makes one), as
-// the decoder needs every entry past the counts to read 0.
+// the decoder needs the IN_OVERREAD entries of in_buf past in_len to read
+// 0 (of out_buf it needs nothing past out_len: codec/decoder.h).
 struct alignas(64) nibble_buffers {
     // The raw input bytes, then (after `split_nibbles`) one input nibble an entry.
     std::uint8_t in_buf[IN_CAPACITY + IN_OVERREAD];
@@ -64,7 +65,8 @@ void split_nibbles(nibble_buffers& buffers, std::int32_t n, conversion choice = 
 
 // Packs the `out_len` nibbles of `out_buf` two to a byte in place, high
 // nibble first, and returns the byte count (out_len + 1) / 2. An odd last
-// nibble gets a low nibble of 0.
+// nibble gets entry out_len as its low nibble, which decode_stream leaves
+// at 0.
 std::int32_t pack_nibbles(nibble_buffers& buffers, conversion choice = conversion::widest);
 
 // Whether the widest conversions are wider than the narrow ones here.

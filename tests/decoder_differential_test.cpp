@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "codec/chunk_copy.h"
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
 #include "encoder/nibble_string.h"
@@ -128,6 +130,71 @@ TEST_P(DecoderAgainstReference, AgreesOnRandomStreams)
 TEST_P(DecoderAgainstReference, AgreesOnTokenDenseStreams)
 {
     expect_agreement(dense_tokens, 1000);
+}
+
+// What a workspace used before may hold in out_buf: anything. Each entry
+// above 15, which no nibble is, and unlike its neighbours, so that one
+// copied from elsewhere shows.
+std::uint8_t left_over(std::ptrdiff_t i)
+{
+    return static_cast<std::uint8_t>(16 + i % 233);
+}
+
+// Decodes `stream` with out_buf full of left_over entries, and checks that
+// the decoder read none of them: the status and the nibbles are the
+// reference's, the entries that its copies may write past out_len read 0,
+// every entry after those still holds what it held, and the packing, whose
+// odd last byte takes entry out_len, gives the reference's bytes.
+::testing::AssertionResult decodes_over_left_overs(codec::nibble_buffers& buffers, const bytes& stream,
+                                                   codec::quick_loop loop)
+{
+    codec::reset_buffers(buffers);
+    for (std::ptrdiff_t i = 0; i < codec::NIBBLE_CAPACITY; ++i) {
+        buffers.out_buf[i] = left_over(i);
+    }
+    std::copy(stream.begin(), stream.end(), buffers.in_buf);
+    codec::split_nibbles(buffers, static_cast<std::int32_t>(stream.size()));
+    const codec::decode_status status = codec::decode_stream(buffers, loop);
+    const reference::result expected = reference::decode(stream);
+    if (status != expected.status) {
+        return ::testing::AssertionFailure() << "status " << static_cast<int>(status);
+    }
+    const std::uint8_t* const out = buffers.out_buf;
+    if (!std::equal(out, out + buffers.out_len, expected.nibbles.begin(), expected.nibbles.end())) {
+        return ::testing::AssertionFailure() << "other nibbles than the reference's";
+    }
+    const std::int32_t cleared = std::min(buffers.out_len + codec::COPY_OVERSHOOT, codec::NIBBLE_CAPACITY);
+    for (std::ptrdiff_t i = buffers.out_len; i < codec::NIBBLE_CAPACITY; ++i) {
+        if (out[i] != (i < cleared ? 0 : left_over(i))) {
+            return ::testing::AssertionFailure()
+                   << "entry " << i << " of out_buf, " << buffers.out_len << " nibbles decoded, holds " << int{out[i]};
+        }
+    }
+    if (status == codec::decode_status::ok) {
+        const std::int32_t m = codec::pack_nibbles(buffers);
+        const bytes packed = encoder::to_bytes(expected.nibbles);
+        if (!std::equal(out, out + m, packed.begin(), packed.end())) {
+            return ::testing::AssertionFailure() << "the packed bytes differ";
+        }
+    }
+    if (!testing_support::guards_intact(buffers)) {
+        return ::testing::AssertionFailure() << "the decoder wrote past the end of in_buf or out_buf";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The decoder needs nothing of out_buf past out_len (a workspace that a
+// caller reuses holds there what the last run left), and clears what the
+// packing reads.
+TEST_P(DecoderAgainstReference, ReadsNothingPastTheOutput)
+{
+    const std::unique_ptr<codec::nibble_buffers> buffers = testing_support::fresh_buffers();
+    for (const token_mix mix : {mixed_tokens, dense_tokens}) {
+        for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+            const bytes stream = stream_builder(seed, mix).build();
+            ASSERT_TRUE(decodes_over_left_overs(*buffers, stream, GetParam())) << "seed " << seed;
+        }
+    }
 }
 
 // Every quick loop, in every build: an optimised build on a processor with

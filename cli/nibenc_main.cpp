@@ -74,15 +74,6 @@ std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& input)
     return stream;
 }
 
-void write_output(std::FILE* in_file, const char* out_path, const std::vector<std::uint8_t>& stream)
-{
-    cli::output_file out_file{};
-    if (!cli::open_output(out_path, out_file)) {
-        cli::fail_with_usage("Can't create/open out\n\n");
-    }
-    cli::write_and_close(in_file, out_file, stream.data(), stream.size());
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -96,7 +87,8 @@ int main(int argc, char* argv[])
     cli::take_arguments(nibenc, argc, argv);
     std::FILE* in_file = open_input(argv[1], argv[2]);
     try {
-        write_output(in_file, argv[2], compress(read_input(in_file)));
+        const std::vector<std::uint8_t> stream = compress(read_input(in_file));
+        cli::write_to_new_output(in_file, argv[2], stream.data(), stream.size());
     } catch (const std::bad_alloc&) {
         fail("Out of memory\n");
     }

@@ -27,4 +27,13 @@ void write_and_close(std::FILE* in_file, output_file& out, const std::uint8_t* d
     }
 }
 
+void write_to_new_output(std::FILE* in_file, const char* path, const std::uint8_t* data, std::size_t size)
+{
+    output_file out{};
+    if (!open_output(path, out)) {
+        fail_with_usage("Can't create/open out\n\n");
+    }
+    write_and_close(in_file, out, data, size);
+}
+
 }  // namespace cli

@@ -55,6 +55,11 @@ void abandon_output(output_file& out);
 // prints "Can't write out" and ends the program with status 1.
 void write_and_close(std::FILE* in_file, output_file& out, const std::uint8_t* data, std::size_t size);
 
+// For a program that has its whole result before it touches OUT: opens
+// the way to OUT ("Can't create/open out" and the usage text if it
+// cannot), then writes and closes as write_and_close does.
+void write_to_new_output(std::FILE* in_file, const char* path, const std::uint8_t* data, std::size_t size);
+
 // SIGINT, SIGTERM and SIGHUP (where the system has them) remove the new
 // file before the process ends with the signal's status. A signal that
 // the program's parent has ignored stays ignored.

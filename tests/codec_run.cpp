@@ -142,6 +142,11 @@ const char* quick_loop_name(codec::quick_loop loop)
     return "portable";
 }
 
+const char* conversion_name(codec::conversion choice)
+{
+    return choice == codec::conversion::widest ? "widest" : "narrow";
+}
+
 bytes from_hex(const std::string& hex)
 {
     bytes data;
@@ -181,6 +186,11 @@ namespace codec {
 void PrintTo(quick_loop loop, std::ostream* os)
 {
     *os << testing_support::quick_loop_name(loop);
+}
+
+void PrintTo(conversion choice, std::ostream* os)
+{
+    *os << testing_support::conversion_name(choice);
 }
 
 }  // namespace codec

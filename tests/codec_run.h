@@ -66,6 +66,9 @@ std::vector<codec::conversion> conversions_here();
 // "window", "bmi2" or "portable", for a test's name.
 const char* quick_loop_name(codec::quick_loop loop);
 
+// "widest" or "narrow", for a test's name.
+const char* conversion_name(codec::conversion choice);
+
 // "4A BE 20" -> {0x4A, 0xBE, 0x20}; blanks are ignored.
 bytes from_hex(const std::string& hex);
 
@@ -78,5 +81,8 @@ namespace codec {
 
 // A failing test with a quick loop among its parameters names it.
 void PrintTo(quick_loop loop, std::ostream* os);
+
+// And one with a conversion among them names it.
+void PrintTo(conversion choice, std::ostream* os);
 
 }  // namespace codec

@@ -134,7 +134,7 @@ TEST_P(NibbleBuffer, PackGivesBackWhatSplitTook)
 INSTANTIATE_TEST_SUITE_P(Conversions, NibbleBuffer,
                          ::testing::Values(codec::conversion::widest, codec::conversion::narrow),
                          [](const ::testing::TestParamInfo<codec::conversion>& test) {
-                             return std::string(test.param == codec::conversion::widest ? "widest" : "narrow");
+                             return std::string(testing_support::conversion_name(test.param));
                          });
 
 }  // namespace

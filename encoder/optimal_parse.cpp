@@ -21,8 +21,12 @@
 //
 // Literal runs are kept in full: for each class k of the literal count,
 // the run into j from i costs 1 + k + (j - i) nibbles, so the best start is
-// the one with the least weight(i) - i in the window of counts of class k,
-// which a queue of increasing values keeps as the window slides.
+// the one with the least weight(i) - i in the window of counts of class k.
+// The window of class k >= 1 is as wide as a block of starts, 4 * 8^k, so
+// it covers the end of one block and the start of the next: its least
+// value is the lesser of the least from its first start to the end of that
+// block, kept for the block when it is complete, and the least from the
+// start of the next block to its last start, kept as the window moves on.
 //
 // Back-references are pruned, without making the lightest path heavier.
 // Length class l holds the match lengths whose code has l continuation
@@ -103,7 +107,6 @@
 #include <bit>
 #include <cstddef>
 #include <limits>
-#include <utility>
 
 #include "encoder/count_writer.h"
 #include "encoder/match_finder.h"
@@ -135,89 +138,167 @@ struct node {
     std::int32_t distance = 0;  // its distance; 0 for a literal run
 };
 
-// The starts of literal runs of one count class into the current position,
-// best first: of the starts in the window, those not beaten by a later one,
-// in a ring.
+// A start of a literal run with its value, weight(start) - start, in one
+// integer that orders by value first and then prefers the later start, as
+// the pass does (see (e) below): the value above START_BITS bits that hold
+// the start counted down from the top. A node that no run starts at has
+// NO_START, which is above every real one.
+using start_key = std::int64_t;
+constexpr int START_BITS = 18;  // a parse has at most 2 * ENCODE_LIMIT < 2^18 positions
+constexpr start_key START_MASK = (start_key{1} << START_BITS) - 1;
+constexpr start_key NO_START = std::numeric_limits<start_key>::max() / 2;
 
+// Weight of the path to `start` less one nibble for each position before
+// it, for a node that a literal run may start at (see (e) below): 0, and
+// those the path kept reaches with a back-reference.
+start_key key_of(const node& at, std::int32_t start)
+{
+    // |value| < 2^38, so the key stays far from the ends of its type.
+    const weight value = at.best - (weight{start} << TOKEN_BITS);
+    const start_key key = value * (start_key{1} << START_BITS) + (START_MASK - start);
+    return start == 0 || at.distance != 0 ? key : NO_START;
+}
+
+weight value_of(start_key key)
+{
+    return key >> START_BITS;  // an arithmetic shift in C++20: the floor
+}
+
+std::int32_t start_of(start_key key)
+{
+    return static_cast<std::int32_t>(START_MASK - (key & START_MASK));
+}
+
+// The keys of the nodes as far back as a window looks when it takes a
+// start in: the last KEY_RING of them (or of all, where fewer), each
+// written once its node is final.
+constexpr std::size_t KEY_RING = 32768;
+
+struct start_keys {
+    std::vector<start_key> ring;
+    std::size_t mask;  // ring.size() - 1, a power of two less one
+
+    explicit start_keys(std::size_t n) : ring(std::min(KEY_RING, std::bit_ceil(n + 1))), mask(ring.size() - 1) {}
+
+    start_key& operator[](std::int32_t start) { return ring[as_index(start) & mask]; }
+    start_key operator[](std::int32_t start) const { return ring[as_index(start) & mask]; }
+};
+
+// The starts of the literal runs of one count class k >= 1 into the current
+// position j: the counts first_count to last_count, a block's width apart.
 struct literal_window {
     std::int32_t first_count;
     std::int32_t last_count;
     std::int32_t header;  // nibbles of the token nibble and the continuation nibbles
-    std::vector<std::int32_t> ring;
-    std::size_t mask = 0;  // ring.size() - 1, a power of two less one
-    std::size_t head = 0;  // the best start's entry, before masking
-    std::size_t tail = 0;  // one past the last start's entry, before masking
+    std::size_t mask;     // the block's width less one
+    // The least key from each start of the last complete block to its end,
+    // at the start's place in the block; empty where the input is too short
+    // for a run of last_count, as then no block is complete before the
+    // window reaches back to 0.
+    std::vector<start_key> to_block_end;
+    start_key from_block_start = NO_START;  // the least key from the newest block's start to j - first_count
 };
 
-std::array<literal_window, CODE_CLASSES> make_literal_windows(std::size_t n)
+// The blocks' places are masks, so every class from 1 on is a power of two wide.
+static_assert([] {
+    for (unsigned k = 1; k < CODE_CLASSES; ++k) {
+        if (!std::has_single_bit(codec::class_last(codec::literal_count_code, k) -
+                                 codec::class_first(codec::literal_count_code, k) + 1)) {
+            return false;
+        }
+    }
+    return true;
+}());
+
+// Class 0, counts 1 to 3, is looked at start by start; it has no window.
+std::array<literal_window, CODE_CLASSES - 1> make_literal_windows(std::size_t n)
 {
-    std::array<literal_window, CODE_CLASSES> windows;
-    for (unsigned k = 0; k < CODE_CLASSES; ++k) {
-        literal_window& window = windows[k];
-        // A literal count of 0 would code as the end marker.
-        window.first_count = static_cast<std::int32_t>(std::max(1U, codec::class_first(codec::literal_count_code, k)));
+    std::array<literal_window, CODE_CLASSES - 1> windows;
+    for (unsigned k = 1; k < CODE_CLASSES; ++k) {
+        literal_window& window = windows[k - 1];
+        window.first_count = static_cast<std::int32_t>(codec::class_first(codec::literal_count_code, k));
         window.last_count = static_cast<std::int32_t>(codec::class_last(codec::literal_count_code, k));
         window.header = static_cast<std::int32_t>(1 + k);
-        // Most windows hold a few starts: the ring grows when it must (from
-        // a size that the short inputs of the tests outgrow).
-        window.ring.resize(std::min<std::size_t>(4, std::bit_ceil(n + 2)));
-        window.mask = window.ring.size() - 1;
+        const auto width = static_cast<std::size_t>(window.last_count - window.first_count + 1);
+        window.mask = width - 1;
+        if (n >= as_index(window.last_count)) {
+            window.to_block_end.resize(width);
+        }
     }
     return windows;
 }
 
-// Weight of the path to `start` less one nibble for each position before it.
-weight start_value(const std::vector<node>& nodes, std::int32_t start)
-{
-    return nodes[as_index(start)].best - (weight{start} << TOKEN_BITS);
-}
+// Every class but the last completes a block within KEY_RING nodes of its
+// newest start; the last never completes one, as its newest start,
+// j - first_count, stays below last_count - first_count.
+static_assert(codec::class_last(codec::literal_count_code, CODE_CLASSES - 2) < KEY_RING &&
+              codec::class_first(codec::literal_count_code, CODE_CLASSES - 1) < KEY_RING &&
+              2 * ENCODE_LIMIT < codec::class_last(codec::literal_count_code, CODE_CLASSES - 1));
 
-// Twice the room, the starts in order from entry 0.
-void grow(literal_window& window)
+// Lets the window's newest start, j - first_count, in.
+void enter(literal_window& window, const start_keys& keys, std::int32_t newest)
 {
-    std::vector<std::int32_t> ring(2 * window.ring.size());
-    for (std::size_t e = window.head; e != window.tail; ++e) {
-        ring[e - window.head] = window.ring[e & window.mask];
+    const std::size_t place = as_index(newest) & window.mask;
+    window.from_block_start = place == 0 ? keys[newest] : std::min(window.from_block_start, keys[newest]);
+    if (place == window.mask) {
+        // The block is complete: the least keys to its end, from the end back.
+        start_key least = NO_START;
+        for (std::size_t back = 0; back <= window.mask; ++back) {
+            least = std::min(least, keys[newest - static_cast<std::int32_t>(back)]);
+            window.to_block_end[window.mask - back] = least;
+        }
     }
-    window.tail -= window.head;
-    window.head = 0;
-    window.ring = std::move(ring);
-    window.mask = window.ring.size() - 1;
 }
 
-// Takes the best literal run into j, whose nodes before j are all final.
-// A run starts only at 0 and where the path kept ends in a back-reference
-// (see (e) above).
-void pull_literal_runs(std::vector<node>& nodes, std::array<literal_window, CODE_CLASSES>& windows, std::int32_t j)
+start_key least_key(const literal_window& window, std::int32_t j)
 {
+    const std::int32_t oldest = j - window.last_count;
+    if (oldest < 0) {
+        return window.from_block_start;  // the window starts at 0, in the newest block
+    }
+    return std::min(window.to_block_end[as_index(oldest) & window.mask], window.from_block_start);
+}
+
+// Takes the best literal run into j, whose nodes before j are all final:
+// of the classes the cheapest first, the first that weighs less than the
+// way into j found so far. Then the node is final, and so is its key.
+void pull_literal_runs(std::vector<node>& nodes, std::array<literal_window, CODE_CLASSES - 1>& windows,
+                       start_keys& keys, std::int32_t j)
+{
+    weight best = nodes[as_index(j)].best;
+    std::int32_t from = -1;
+    // Class 0: a count of 1 to 3.
+    start_key least = NO_START;
+    for (std::int32_t count = 1; count <= 3 && count <= j; ++count) {
+        least = std::min(least, keys[j - count]);
+    }
+    if (least != NO_START) {
+        const weight through = value_of(least) + token_weight(1 + std::int64_t{j});
+        if (through < best) {
+            best = through;
+            from = start_of(least);
+        }
+    }
     for (literal_window& window : windows) {
-        const std::int32_t entering = j - window.first_count;
-        if (entering < 0) {
+        const std::int32_t newest = j - window.first_count;
+        if (newest < 0) {
             break;
         }
-        if (entering == 0 || nodes[as_index(entering)].distance != 0) {
-            const weight value = start_value(nodes, entering);
-            while (window.tail != window.head &&
-                   start_value(nodes, window.ring[(window.tail - 1) & window.mask]) >= value) {
-                --window.tail;
-            }
-            if (window.tail - window.head == window.ring.size()) {
-                grow(window);
-            }
-            window.ring[window.tail++ & window.mask] = entering;
-        }
-        while (window.tail != window.head && window.ring[window.head & window.mask] < j - window.last_count) {
-            ++window.head;
-        }
-        if (window.tail == window.head) {
+        enter(window, keys, newest);
+        const start_key key = least_key(window, j);
+        if (key == NO_START) {
             continue;
         }
-        const std::int32_t start = window.ring[window.head & window.mask];
-        const weight through = start_value(nodes, start) + token_weight(window.header + std::int64_t{j});
-        if (through < nodes[as_index(j)].best) {
-            nodes[as_index(j)] = {through, start, 0};
+        const weight through = value_of(key) + token_weight(window.header + std::int64_t{j});
+        if (through < best) {
+            best = through;
+            from = start_of(key);
         }
     }
+    if (from >= 0) {
+        nodes[as_index(j)] = {best, from, 0};
+    }
+    keys[j] = key_of(nodes[as_index(j)], j);
 }
 
 // Offers the back-references at i that survive the pruning to the nodes
@@ -264,8 +345,9 @@ std::vector<node> lightest_paths(std::span<const std::uint8_t> nibbles)
     std::vector<node> nodes{node{0, 0, 0}};  // the empty path to position 0
     nodes.resize(nibbles.size() + 1);
     auto literal_windows = make_literal_windows(nibbles.size());
+    start_keys keys(nibbles.size());
     for (std::int32_t j = 0;; ++j) {
-        pull_literal_runs(nodes, literal_windows, j);
+        pull_literal_runs(nodes, literal_windows, keys, j);
         if (j == n) {
             break;
         }

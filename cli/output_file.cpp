@@ -1,5 +1,7 @@
 #include "cli/output_file.h"
 
+#include <cstring>
+
 #include "cli/fail.h"
 #include "cli/output_file_platform.h"
 
@@ -25,6 +27,20 @@ void write_and_close(std::FILE* in_file, output_file& out, const std::uint8_t* d
     if (!done) {
         fail("Can't write out\n");
     }
+}
+
+bool name_beside(const char* target, std::size_t directory, std::uint32_t seed, char* path, std::size_t room)
+{
+    char name[] = ".nibdec-00000000.tmp";
+    for (int i = 0; i < 8; ++i) {
+        name[8 + i] = "0123456789abcdef"[(seed >> (4 * i)) & 15];
+    }
+    if (directory + sizeof name > room) {
+        return false;
+    }
+    std::memcpy(path, target, directory);
+    std::memcpy(path + directory, name, sizeof name);
+    return true;
 }
 
 void write_to_new_output(std::FILE* in_file, const char* path, const std::uint8_t* data, std::size_t size)

@@ -21,4 +21,10 @@ bool close_output(int descriptor);
 // or where that fails, removes it. True for OUT replaced.
 bool finish_new_file(bool complete);
 
+// The path of a new file beside the target: the first `directory`
+// characters of `target`, then a hidden name made from `seed` (the
+// process and the clock, mixed with the attempt), in `path`, which holds
+// `room` characters. False where it does not fit.
+bool name_beside(const char* target, std::size_t directory, std::uint32_t seed, char* path, std::size_t room);
+
 }  // namespace cli

@@ -106,17 +106,7 @@ bool name_new_file(unsigned attempt)
     clock_gettime(CLOCK_REALTIME, &now);
     const auto mixed = static_cast<std::uint32_t>(getpid()) * 2654435761U ^ static_cast<std::uint32_t>(now.tv_nsec) ^
                        (attempt * 40503U);
-    char name[] = ".nibdec-00000000.tmp";
-    for (int i = 0; i < 8; ++i) {
-        name[8 + i] = "0123456789abcdef"[(mixed >> (4 * i)) & 15];
-    }
-    const std::size_t directory = directory_length(target_path);
-    if (directory + sizeof name > PATH_ROOM) {
-        return false;
-    }
-    std::memcpy(new_path, target_path, directory);
-    std::memcpy(new_path + directory, name, sizeof name);
-    return true;
+    return name_beside(target_path, directory_length(target_path), mixed, new_path, PATH_ROOM);
 }
 
 // Creates the new file beside the target. `replaced` is the target's

@@ -65,17 +65,7 @@ std::size_t directory_length(const char* path)
 bool name_new_file(unsigned attempt)
 {
     const auto mixed = GetCurrentProcessId() * 2654435761U ^ GetTickCount() ^ (attempt * 40503U);
-    char name[] = ".nibdec-00000000.tmp";
-    for (int i = 0; i < 8; ++i) {
-        name[8 + i] = "0123456789abcdef"[(mixed >> (4 * i)) & 15];
-    }
-    const std::size_t directory = directory_length(target_path);
-    if (directory + sizeof name > PATH_ROOM) {
-        return false;
-    }
-    std::memcpy(new_path, target_path, directory);
-    std::memcpy(new_path + directory, name, sizeof name);
-    return true;
+    return name_beside(target_path, directory_length(target_path), mixed, new_path, PATH_ROOM);
 }
 
 bool create_new_file(output_file& out)

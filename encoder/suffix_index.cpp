@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "encoder/nibble_compare.h"
+#include "encoder/prefix_doubling.h"
 #include "encoder/suffix_sort.h"
 
 namespace encoder {
@@ -22,24 +23,66 @@ std::size_t at(std::int32_t i)
 // range minimum.
 constexpr std::int32_t DIRECT_NIBBLES = 64;
 
-// The LCP array, by Kasai's walk: the prefix shared with the sort neighbour
-// below shrinks by at most one from the suffix at i to the suffix at i + 1.
+// Sort ranks of neighbours whose common prefix is measured in the pass
+// in rank order; the longer ones, in the walk that follows.
+constexpr std::int32_t NEAR_NIBBLES = 16;
+
+// Prefix doubling is the faster sort unless many suffixes share long
+// prefixes; where it does not suit the string, or gives up on it after
+// its rounds have sorted this many times as many suffixes as the string
+// has, the induced sort, linear whatever the string, sorts it.
+constexpr std::int64_t DOUBLING_ROUNDS = 3;
+
+void sort_suffixes(std::span<const std::uint8_t> nibbles, suffix_index& index)
+{
+    const auto n = static_cast<std::int64_t>(nibbles.size());
+    if (suits_prefix_doubling(nibbles) &&
+        sort_by_prefix_doubling(nibbles, DOUBLING_ROUNDS * n, index.suffix_at, index.rank_of)) {
+        return;
+    }
+    induced_sort_suffixes(nibbles, 16, index.suffix_at);
+    for (std::size_t r = 0; r < nibbles.size(); ++r) {
+        index.rank_of[at(index.suffix_at[r])] = static_cast<std::int32_t>(r);
+    }
+}
+
+// The LCP array, by way of the permuted one: plcp[i] for the suffix at i.
+// Most neighbours share only a few nibbles: a pass in rank order measures
+// those directly, and notes for the others the start of the neighbour
+// below. A pass in text order measures those, from Kasai's bound: if the
+// suffix at i - 1 shares L > 0 nibbles with its neighbour below, the one
+// at i shares L - 1 with the suffix after that neighbour, which ranks
+// below it, and so at least as many with its own neighbour below.
 positions neighbour_prefixes(const suffix_index& index)
 {
     const auto n = static_cast<std::int32_t>(index.suffix_at.size());
+    const std::uint8_t* const text = index.text.data();
     positions lcp(at(n), 0);
-    std::int32_t length = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t r = index.rank_of[at(i)];
-        if (r == 0) {
-            length = 0;
-            continue;
-        }
-        const std::int32_t j = index.suffix_at[at(r - 1)];
-        // Two suffixes of one padded string differ by the padding at the latest.
-        length += shared_nibbles(&index.text[at(i + length)], &index.text[at(j + length)], n);
+    positions plcp(at(n), 0);
+    bool longer = false;  // whether some neighbours share NEAR_NIBBLES or more
+    for (std::int32_t r = 1; r < n; ++r) {
+        const std::int32_t below = index.suffix_at[at(r - 1)];
+        const std::int32_t length = shared_nibbles(text + below, text + index.suffix_at[at(r)], NEAR_NIBBLES);
         lcp[at(r)] = length;
-        length = std::max(0, length - 1);
+        // The neighbour's start, as a negative number, where it is longer.
+        plcp[at(index.suffix_at[at(r)])] = length < NEAR_NIBBLES ? length : -1 - below;
+        longer = longer || length >= NEAR_NIBBLES;
+    }
+    if (!longer) {
+        return lcp;
+    }
+    std::int32_t previous = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (plcp[at(i)] < 0) {
+            const std::int32_t j = -1 - plcp[at(i)];
+            const std::int32_t length = std::max(previous - 1, NEAR_NIBBLES);
+            // Two suffixes of one padded string differ by the padding at the latest.
+            plcp[at(i)] = length + shared_nibbles(text + i + length, text + j + length, n);
+        }
+        previous = plcp[at(i)];
+    }
+    for (std::int32_t r = 1; r < n; ++r) {
+        lcp[at(r)] = plcp[at(index.suffix_at[at(r)])];
     }
     return lcp;
 }
@@ -99,11 +142,8 @@ suffix_index build_suffix_index(std::span<const std::uint8_t> nibbles)
         return index;
     }
     index.suffix_at.resize(nibbles.size());
-    sort_suffixes(nibbles, 16, index.suffix_at);
     index.rank_of.resize(nibbles.size());
-    for (std::size_t r = 0; r < nibbles.size(); ++r) {
-        index.rank_of[at(index.suffix_at[r])] = static_cast<std::int32_t>(r);
-    }
+    sort_suffixes(nibbles, index);
     index.lcp = neighbour_prefixes(index);
     index.block_minima = minima_of_blocks(index.lcp);
     return index;

@@ -176,7 +176,7 @@ void induced_sort(std::span<const Letter> text, index_t letters, std::span<index
 
 }  // namespace
 
-void sort_suffixes(std::span<const std::uint8_t> text, std::int32_t letters, std::span<std::int32_t> sorted)
+void induced_sort_suffixes(std::span<const std::uint8_t> text, std::int32_t letters, std::span<std::int32_t> sorted)
 {
     if (text.empty()) {
         return;

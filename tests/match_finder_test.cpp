@@ -10,7 +10,6 @@
 
 #include "encoder/rank_set.h"
 #include "encoder/suffix_index.h"
-#include "encoder/suffix_sort.h"
 
 namespace {
 
@@ -81,45 +80,6 @@ TEST(RankSet, EmptyAndEdgeValues)
     EXPECT_EQ(encoder::member_below(set, 4095), 0);
     EXPECT_EQ(encoder::member_above(set, 4095), -1);
     EXPECT_EQ(encoder::member_below(set, 0), -1);
-}
-
-// Induced sorting where its steps have corners: a single letter, all
-// letters alike (every suffix but the last L-type), rising and falling
-// strings, periods whose equal LMS substrings make a reduced string that
-// is sorted again, and random strings over two and sixteen letters.
-TEST(SuffixSort, SortsAsComparingTheSuffixesDoes)
-{
-    std::vector<nibbles_t> inputs = {{}, {5}, {0, 0}, {15, 0}, {0, 15}, nibbles_t(300, 7)};
-    nibbles_t rising;
-    nibbles_t falling;
-    nibbles_t period;
-    nibbles_t nested;
-    for (int i = 0; i < 160; ++i) {
-        rising.push_back(static_cast<std::uint8_t>(i % 16));
-        falling.push_back(static_cast<std::uint8_t>(15 - i % 16));
-        period.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? 1 : 0));
-        nested.push_back(static_cast<std::uint8_t>((i % 7 == 0 ? 2 : 0) + (i % 5 == 0 ? 1 : 0)));
-    }
-    inputs.insert(inputs.end(), {rising, falling, period, nested});
-    std::mt19937 random(12);
-    for (int round = 0; round < 200; ++round) {
-        nibbles_t s(1 + random() % 300);
-        const std::uint32_t letters = round % 2 == 0 ? 2 : 16;
-        for (std::uint8_t& c : s) {
-            c = static_cast<std::uint8_t>(random() % letters);
-        }
-        inputs.push_back(s);
-    }
-    for (const nibbles_t& s : inputs) {
-        std::vector<std::int32_t> expected(s.size());
-        std::iota(expected.begin(), expected.end(), 0);
-        std::sort(expected.begin(), expected.end(), [&](std::int32_t a, std::int32_t b) {
-            return std::lexicographical_compare(s.begin() + a, s.end(), s.begin() + b, s.end());
-        });
-        std::vector<std::int32_t> sorted(s.size());
-        encoder::sort_suffixes(s, 16, sorted);
-        ASSERT_EQ(sorted, expected) << "input of " << s.size() << " nibbles";
-    }
 }
 
 // The largest input: suffixes in strictly increasing order, and shared

@@ -1,0 +1,202 @@
+// A group is a run of suffixes in `sorted` known to share their first h
+// nibbles; each suffix's entry of `ranks` holds the rank of the last suffix
+// of its group, so that it is its own rank once it is alone in its group.
+// Those numbers only ever fall into their group's own range as groups
+// split, so at every moment a smaller number means a smaller suffix, and an
+// equal one a shared prefix of at least h nibbles: sorting a group by the
+// numbers of the suffixes h nibbles on is right even while some of those
+// are already numbered by the current round.
+//
+// The first sort packs nibbles past the end as 0, so it puts a suffix that
+// ends within its key in the group of those that go on with 0s there. The
+// rounds tell them apart: a suffix that ends h nibbles on or sooner gets
+// a number below every group's, the lower the sooner it ends.
+#include "encoder/prefix_doubling.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace encoder {
+namespace {
+
+// A sort key above the position of its suffix, in one integer.
+using packed = std::uint64_t;
+
+constexpr int POSITION_BITS = 17;
+constexpr packed POSITION_MASK = (packed{1} << POSITION_BITS) - 1;
+// The first sort's key: as many nibbles as fit above the position.
+constexpr int KEY_NIBBLES = 11;
+constexpr int DIGIT_BITS = 11;
+// Groups up to SMALL_GROUP suffixes are sorted by insertion, those up to
+// MIDDLE_GROUP by comparisons, larger ones by digits.
+constexpr std::size_t SMALL_GROUP = 32;
+constexpr std::size_t MIDDLE_GROUP = 2048;
+
+struct group {
+    std::int32_t first;
+    std::int32_t last;
+};
+
+std::size_t at(std::int32_t i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+std::int32_t position_of(packed value)
+{
+    return static_cast<std::int32_t>(value & POSITION_MASK);
+}
+
+packed key_of(packed value)
+{
+    return value >> POSITION_BITS;
+}
+
+// Sorts `values` by their bits from `low` to `high`, least significant
+// digit first, through `scratch`, which is as large.
+void radix_sort(std::span<packed> values, std::span<packed> scratch, int low, int high)
+{
+    std::array<std::uint32_t, std::size_t{1} << DIGIT_BITS> counts{};
+    std::span<packed> from = values;
+    std::span<packed> to = scratch;
+    for (int shift = low; shift < high; shift += DIGIT_BITS) {
+        const packed mask = (packed{1} << std::min(DIGIT_BITS, high - shift)) - 1;
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const packed v : from) {
+            ++counts[(v >> shift) & mask];
+        }
+        if (counts[(from[0] >> shift) & mask] == from.size()) {
+            continue;  // a digit that every value shares moves none
+        }
+        std::uint32_t sum = 0;
+        for (std::uint32_t& count : counts) {
+            sum += std::exchange(count, sum);
+        }
+        for (const packed v : from) {
+            to[counts[(v >> shift) & mask]++] = v;
+        }
+        std::swap(from, to);
+    }
+    if (from.data() != values.data()) {
+        std::copy(from.begin(), from.end(), values.begin());
+    }
+}
+
+void sort_values(std::span<packed> values, std::span<packed> scratch, int key_bits)
+{
+    if (values.size() <= SMALL_GROUP) {
+        for (std::size_t i = 1; i < values.size(); ++i) {
+            const packed v = values[i];
+            std::size_t j = i;
+            for (; j > 0 && values[j - 1] > v; --j) {
+                values[j] = values[j - 1];
+            }
+            values[j] = v;
+        }
+    } else if (values.size() <= MIDDLE_GROUP) {
+        std::sort(values.begin(), values.end());
+    } else {
+        radix_sort(values, scratch.first(values.size()), POSITION_BITS, POSITION_BITS + key_bits);
+    }
+}
+
+// Puts the sorted `values` at `sorted[first]` on, numbers their runs of
+// equal keys as groups, and adds those of two or more suffixes to `unsorted`.
+void split_into_groups(std::span<const packed> values, std::int32_t first, std::span<std::int32_t> sorted,
+                       std::span<std::int32_t> ranks, std::vector<group>& unsorted)
+{
+    const auto count = static_cast<std::int32_t>(values.size());
+    for (std::int32_t start = 0; start < count;) {
+        std::int32_t end = start;
+        while (end + 1 < count && key_of(values[at(end + 1)]) == key_of(values[at(start)])) {
+            ++end;
+        }
+        for (std::int32_t r = start; r <= end; ++r) {
+            const std::int32_t position = position_of(values[at(r)]);
+            sorted[at(first + r)] = position;
+            ranks[at(position)] = first + end;
+        }
+        if (end > start) {
+            unsorted.push_back({first + start, first + end});
+        }
+        start = end + 1;
+    }
+}
+
+packed first_nibbles(std::span<const std::uint8_t> nibbles, std::int32_t i, packed following)
+{
+    return (following >> 4) | (packed{nibbles[at(i)]} << (4 * (KEY_NIBBLES - 1)));
+}
+
+}  // namespace
+
+bool suits_prefix_doubling(std::span<const std::uint8_t> nibbles)
+{
+    // One bit for each hash of the first nibbles, eight bits a suffix: a
+    // set bit found again is a repeat, or one time in about eight, chance.
+    const auto n = static_cast<std::int32_t>(nibbles.size());
+    const int bits = std::max(10, static_cast<int>(std::bit_width(static_cast<std::uint32_t>(n))) + 3);
+    std::vector<std::uint64_t> seen(std::size_t{1} << (bits - 6));
+    std::int32_t repeats = 0;
+    packed key = 0;
+    for (std::int32_t i = n; i-- > 0;) {
+        key = first_nibbles(nibbles, i, key);
+        const packed hash = (key * 0x9E3779B97F4A7C15) >> (64 - bits);
+        std::uint64_t& word = seen[hash >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (hash & 63);
+        repeats += (word & bit) != 0;
+        word |= bit;
+    }
+    return repeats < n / 2;
+}
+
+bool sort_by_prefix_doubling(std::span<const std::uint8_t> nibbles, std::int64_t budget, std::span<std::int32_t> sorted,
+                             std::span<std::int32_t> ranks)
+{
+    const auto n = static_cast<std::int32_t>(nibbles.size());
+    if (n == 0) {
+        return true;
+    }
+    std::vector<packed> values(at(n));
+    std::vector<packed> scratch(at(n));
+    packed key = 0;
+    for (std::int32_t i = n; i-- > 0;) {
+        key = first_nibbles(nibbles, i, key);
+        values[at(i)] = key << POSITION_BITS | static_cast<packed>(i);
+    }
+    radix_sort(values, scratch, POSITION_BITS, POSITION_BITS + 4 * KEY_NIBBLES);
+    std::vector<group> unsorted;
+    split_into_groups(values, 0, sorted, ranks, unsorted);
+
+    std::int64_t work = 0;
+    std::vector<group> next;
+    for (std::int32_t h = KEY_NIBBLES; !unsorted.empty(); h *= 2) {
+        // The numbers below run from 1 to n + h.
+        const auto key_bits = static_cast<int>(std::bit_width(static_cast<std::uint32_t>(n + h)));
+        next.clear();
+        for (const group g : unsorted) {
+            const std::int32_t size = g.last - g.first + 1;
+            work += size;
+            if (work > budget) {
+                return false;
+            }
+            const std::span<packed> keys = std::span(values).first(at(size));
+            for (std::int32_t r = g.first; r <= g.last; ++r) {
+                const std::int32_t p = sorted[at(r)];
+                const std::int32_t q = p + h;
+                const std::int32_t number = q < n ? ranks[at(q)] + h + 1 : n + h - q;
+                keys[at(r - g.first)] = static_cast<packed>(number) << POSITION_BITS | static_cast<packed>(p);
+            }
+            sort_values(keys, scratch, key_bits);
+            split_into_groups(keys, g.first, sorted, ranks, next);
+        }
+        std::swap(unsorted, next);
+    }
+    return true;
+}
+
+}  // namespace encoder

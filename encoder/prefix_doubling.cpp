@@ -35,6 +35,8 @@ constexpr int DIGIT_BITS = 11;
 // MIDDLE_GROUP by comparisons, larger ones by digits.
 constexpr std::size_t SMALL_GROUP = 32;
 constexpr std::size_t MIDDLE_GROUP = 2048;
+// The nibbles that suits_prefix_doubling looks at.
+constexpr std::size_t SAMPLE = 16384;
 
 struct group {
     std::int32_t first;
@@ -136,22 +138,24 @@ packed first_nibbles(std::span<const std::uint8_t> nibbles, std::int32_t i, pack
 
 bool suits_prefix_doubling(std::span<const std::uint8_t> nibbles)
 {
-    // One bit for each hash of the first nibbles, eight bits a suffix: a
-    // set bit found again is a repeat, or one time in about eight, chance.
-    const auto n = static_cast<std::int32_t>(nibbles.size());
+    // The first nibbles, as a sample; one bit for each hash of the first
+    // nibbles of a suffix, eight a suffix: a set bit found again is a
+    // repeat, or one time in about eight a chance.
+    const std::span<const std::uint8_t> sample = nibbles.first(std::min<std::size_t>(nibbles.size(), SAMPLE));
+    const auto n = static_cast<std::int32_t>(sample.size());
     const int bits = std::max(10, static_cast<int>(std::bit_width(static_cast<std::uint32_t>(n))) + 3);
     std::vector<std::uint64_t> seen(std::size_t{1} << (bits - 6));
     std::int32_t repeats = 0;
     packed key = 0;
     for (std::int32_t i = n; i-- > 0;) {
-        key = first_nibbles(nibbles, i, key);
+        key = first_nibbles(sample, i, key);
         const packed hash = (key * 0x9E3779B97F4A7C15) >> (64 - bits);
         std::uint64_t& word = seen[hash >> 6];
         const std::uint64_t bit = std::uint64_t{1} << (hash & 63);
         repeats += (word & bit) != 0;
         word |= bit;
     }
-    return repeats < n / 2;
+    return repeats < n * 3 / 10;
 }
 
 bool sort_by_prefix_doubling(std::span<const std::uint8_t> nibbles, std::int64_t budget, std::span<std::int32_t> sorted,

@@ -18,9 +18,10 @@ namespace encoder {
 // sorted more than `budget` suffixes in all. Both spans have
 // nibbles.size() entries.
 // Whether prefix doubling is likely to sort `nibbles` faster than the
-// induced sort: whether fewer than about half of its suffixes begin with
-// the same 11 nibbles as a later one. Text and code have more, and
-// repetitions all through nearly all: there the induced sort is the faster.
+// induced sort: whether fewer than about three in ten suffixes that start
+// in its first 16384 nibbles begin with the same 11 nibbles as a later one
+// there. Text and code have more, and repetitions all through nearly all:
+// there the induced sort is about as fast or faster.
 bool suits_prefix_doubling(std::span<const std::uint8_t> nibbles);
 
 bool sort_by_prefix_doubling(std::span<const std::uint8_t> nibbles, std::int64_t budget, std::span<std::int32_t> sorted,

@@ -33,27 +33,50 @@ constexpr std::int32_t NEAR_NIBBLES = 16;
 // has, the induced sort, linear whatever the string, sorts it.
 constexpr std::int64_t DOUBLING_ROUNDS = 3;
 
-void sort_suffixes(std::span<const std::uint8_t> nibbles, suffix_index& index)
+// Whether prefix doubling sorted the suffixes: then most neighbours share
+// only a few nibbles.
+bool sort_suffixes(std::span<const std::uint8_t> nibbles, suffix_index& index)
 {
     const auto n = static_cast<std::int64_t>(nibbles.size());
     if (suits_prefix_doubling(nibbles) &&
         sort_by_prefix_doubling(nibbles, DOUBLING_ROUNDS * n, index.suffix_at, index.rank_of)) {
-        return;
+        return true;
     }
     induced_sort_suffixes(nibbles, 16, index.suffix_at);
     for (std::size_t r = 0; r < nibbles.size(); ++r) {
         index.rank_of[at(index.suffix_at[r])] = static_cast<std::int32_t>(r);
     }
+    return false;
 }
 
-// The LCP array, by way of the permuted one: plcp[i] for the suffix at i.
-// Most neighbours share only a few nibbles: a pass in rank order measures
-// those directly, and notes for the others the start of the neighbour
-// below. A pass in text order measures those, from Kasai's bound: if the
-// suffix at i - 1 shares L > 0 nibbles with its neighbour below, the one
-// at i shares L - 1 with the suffix after that neighbour, which ranks
-// below it, and so at least as many with its own neighbour below.
+// The LCP array, by Kasai's walk: the prefix shared with the sort neighbour
+// below shrinks by at most one from the suffix at i to the suffix at i + 1.
 positions neighbour_prefixes(const suffix_index& index)
+{
+    const auto n = static_cast<std::int32_t>(index.suffix_at.size());
+    positions lcp(at(n), 0);
+    std::int32_t length = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t r = index.rank_of[at(i)];
+        if (r == 0) {
+            length = 0;
+            continue;
+        }
+        const std::int32_t j = index.suffix_at[at(r - 1)];
+        // Two suffixes of one padded string differ by the padding at the latest.
+        length += shared_nibbles(&index.text[at(i + length)], &index.text[at(j + length)], n);
+        lcp[at(r)] = length;
+        length = std::max(0, length - 1);
+    }
+    return lcp;
+}
+
+// The same where most neighbours share only a few nibbles: a pass in rank
+// order measures those directly, and notes for the others the start of the
+// neighbour below; a walk as Kasai's in text order measures these, through
+// the permuted LCP array (plcp[i] for the suffix at i), from at least
+// NEAR_NIBBLES and one less than the one before.
+positions near_neighbour_prefixes(const suffix_index& index)
 {
     const auto n = static_cast<std::int32_t>(index.suffix_at.size());
     const std::uint8_t* const text = index.text.data();
@@ -143,8 +166,7 @@ suffix_index build_suffix_index(std::span<const std::uint8_t> nibbles)
     }
     index.suffix_at.resize(nibbles.size());
     index.rank_of.resize(nibbles.size());
-    sort_suffixes(nibbles, index);
-    index.lcp = neighbour_prefixes(index);
+    index.lcp = sort_suffixes(nibbles, index) ? near_neighbour_prefixes(index) : neighbour_prefixes(index);
     index.block_minima = minima_of_blocks(index.lcp);
     return index;
 }

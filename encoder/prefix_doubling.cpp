@@ -67,11 +67,12 @@ void radix_sort(std::span<packed> values, std::span<packed> scratch, int low, in
     std::span<packed> to = scratch;
     for (int shift = low; shift < high; shift += DIGIT_BITS) {
         const packed mask = (packed{1} << std::min(DIGIT_BITS, high - shift)) - 1;
+        const auto digit = [&](packed v) { return static_cast<std::size_t>((v >> shift) & mask); };
         std::fill(counts.begin(), counts.end(), 0);
         for (const packed v : from) {
-            ++counts[(v >> shift) & mask];
+            ++counts[digit(v)];
         }
-        if (counts[(from[0] >> shift) & mask] == from.size()) {
+        if (counts[digit(from[0])] == from.size()) {
             continue;  // a digit that every value shares moves none
         }
         std::uint32_t sum = 0;
@@ -79,7 +80,7 @@ void radix_sort(std::span<packed> values, std::span<packed> scratch, int low, in
             sum += std::exchange(count, sum);
         }
         for (const packed v : from) {
-            to[counts[(v >> shift) & mask]++] = v;
+            to[counts[digit(v)]++] = v;
         }
         std::swap(from, to);
     }
@@ -149,7 +150,7 @@ bool suits_prefix_doubling(std::span<const std::uint8_t> nibbles)
     packed key = 0;
     for (std::int32_t i = n; i-- > 0;) {
         key = first_nibbles(sample, i, key);
-        const packed hash = (key * 0x9E3779B97F4A7C15) >> (64 - bits);
+        const auto hash = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15) >> (64 - bits));
         std::uint64_t& word = seen[hash >> 6];
         const std::uint64_t bit = std::uint64_t{1} << (hash & 63);
         repeats += (word & bit) != 0;

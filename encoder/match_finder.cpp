@@ -96,12 +96,16 @@ class_match nearest_class_match(const match_finder& finder, std::int32_t rank, s
     return longer_neighbour(finder, rank, below, above, floor);
 }
 
-// The longest match of the position with any other suffix: the longer of
+// The longest match of each position with any other suffix: the longer of
 // those with its two sort neighbours. No distance class reaches further.
-std::int32_t longest_anywhere(const suffix_index& index, std::int32_t rank)
+std::vector<std::int32_t> longest_anywhere(const suffix_index& index)
 {
-    const auto r = static_cast<std::size_t>(rank);
-    return std::max(index.lcp[r], r + 1 < index.lcp.size() ? index.lcp[r + 1] : 0);
+    const std::vector<std::int32_t>& lcp = index.lcp;
+    std::vector<std::int32_t> longest(lcp.size());
+    for (std::size_t r = 0; r < lcp.size(); ++r) {
+        longest[static_cast<std::size_t>(index.suffix_at[r])] = std::max(lcp[r], r + 1 < lcp.size() ? lcp[r + 1] : 0);
+    }
+    return longest;
 }
 
 }  // namespace
@@ -110,6 +114,7 @@ match_finder make_match_finder(std::span<const std::uint8_t> nibbles)
 {
     match_finder finder;
     finder.index = build_suffix_index(nibbles);
+    finder.longest = longest_anywhere(finder.index);
     for (unsigned d = 1; d < CODE_CLASSES; ++d) {
         finder.windows[d] = make_rank_set(static_cast<std::int32_t>(nibbles.size()));
     }
@@ -120,7 +125,7 @@ class_matches next_matches(match_finder& finder)
 {
     class_matches matches;
     const std::int32_t rank = finder.index.rank_of[static_cast<std::size_t>(finder.position)];
-    const std::int32_t longest = longest_anywhere(finder.index, rank);
+    const std::int32_t longest = finder.longest[static_cast<std::size_t>(finder.position)];
     std::int32_t reach = 0;  // the longest match of the classes before d
     for (unsigned d = 0; d < CODE_CLASSES && finder.position >= distance_first(d); ++d) {
         if (d > 0) {

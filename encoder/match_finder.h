@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "encoder/count_writer.h"
 #include "encoder/rank_set.h"
@@ -75,6 +76,9 @@ using class_matches = std::array<class_match, CODE_CLASSES>;
 // and give the same neighbours.
 struct match_finder {
     suffix_index index;
+    // longest[i]: the longest match of position i with any other suffix,
+    // laid out in text order so that the finder reads it in sequence.
+    std::vector<std::int32_t> longest;
     std::array<rank_set, CODE_CLASSES> windows;
     std::int32_t position = 0;  // the position the next call of next_matches reports
 };

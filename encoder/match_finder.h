@@ -25,8 +25,11 @@ namespace encoder {
 // of a literal run of `count`.
 constexpr std::int32_t back_reference_nibbles(std::int32_t length, unsigned d)
 {
-    return static_cast<std::int32_t>(1 + codec::class_of(codec::match_length_code, static_cast<std::uint32_t>(length)) +
-                                     1 + d);
+    unsigned l = 0;
+    while (static_cast<std::uint32_t>(length) >= length_class_firsts[l + 1]) {
+        ++l;
+    }
+    return static_cast<std::int32_t>(1 + l + 1 + d);
 }
 
 constexpr std::int32_t literal_run_nibbles(std::int32_t count)
@@ -87,7 +90,9 @@ match_finder make_match_finder(std::span<const std::uint8_t> nibbles);
 
 // The longest match of each distance class that is needed at the finder's
 // position, and a length of 0 for the others; then the finder moves on by
-// one. Called once for each position, in increasing order.
-class_matches next_matches(match_finder& finder);
+// one. Called once for each position, in increasing order. A class is not
+// needed where each of its back-references would take more than `slack`
+// nibbles above the nibbles it copies (see optimal_parse.cpp).
+class_matches next_matches(match_finder& finder, std::int32_t slack);
 
 }  // namespace encoder

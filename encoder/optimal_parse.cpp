@@ -100,6 +100,21 @@
 //     traces, which has none of them, every node keeps its least weight,
 //     and every token offered before the one it keeps still weighs more,
 //     as no weight got smaller; so each keeps the same token.
+// (g) Nor does leaving out a back-reference from j to q = j + L of c
+//     nibbles where c - L > slack(j) = H + V + j - F(j): F(j) the nibbles
+//     of the path kept to j, V the least F(e) - e over the nodes e <= j
+//     that literal runs start at, and H the most nibbles a count code
+//     takes with its token nibble. The pass weighs at q the literal run
+//     from that e, of at most F(e) + (q - e) + H nibbles, fewer than the
+//     back-reference's F(j) + c. So at q it keeps that run or a token that
+//     weighs less still, with the back-reference offered or not, and it
+//     keeps the same at every node. Within a distance class the cheapest
+//     back-references for their length are the longest, as their nibbles
+//     grow by at most one with each nibble of length; so a class whose
+//     longest possible match takes more than its length and the slack is
+//     not searched at all. Where the path to j runs close to the literal
+//     runs, as in data that does not compress, the slack is small, and few
+//     classes are searched.
 #include "encoder/optimal_parse.h"
 
 #include <algorithm>
@@ -301,12 +316,34 @@ void pull_literal_runs(std::vector<node>& nodes, std::array<literal_window, CODE
     keys[j] = key_of(nodes[as_index(j)], j);
 }
 
+// A bound on the literal runs to come, for (g) above: the least value of
+// the starts of literal runs so far, in nibbles.
+struct literal_bound {
+    std::int64_t least_value = std::numeric_limits<std::int64_t>::max();
+};
+
+// The most nibbles a literal count code takes with its token nibble.
+constexpr std::int64_t LONGEST_LITERAL_HEADER = 1 + (CODE_CLASSES - 1);
+
+// The most nibbles above its length that a back-reference from the final
+// node j may take and still weigh less, where it leads, than a literal run
+// from the start of least value: (g) above.
+std::int32_t back_reference_slack(literal_bound& bound, const node& at, std::int32_t j)
+{
+    const std::int64_t nibbles = at.best >> TOKEN_BITS;
+    if (j == 0 || at.distance != 0) {
+        bound.least_value = std::min(bound.least_value, nibbles - j);
+    }
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(bound.least_value + j + LONGEST_LITERAL_HEADER - nibbles, 2 * ENCODE_LIMIT));
+}
+
 // Offers the back-references at i that survive the pruning to the nodes
 // they lead to: the distance classes cheapest first, each only if its
 // match is longer than those of the cheaper ones, and for each length
 // class the longest length the match allows, if a literal run of that
 // length takes more nibbles.
-void offer_back_references(std::vector<node>& nodes, std::int32_t i, const class_matches& matches)
+void offer_back_references(std::vector<node>& nodes, std::int32_t i, const class_matches& matches, std::int32_t slack)
 {
     std::int32_t reach = 0;
     for (unsigned d = 0; d < CODE_CLASSES; ++d) {
@@ -322,10 +359,11 @@ void offer_back_references(std::vector<node>& nodes, std::int32_t i, const class
             }
             const std::int32_t length =
                 std::min(static_cast<std::int32_t>(length_class_firsts[l + 1] - 1), match.length);
-            if (length < shortest_useful_match(d)) {
+            const std::int64_t nibbles = std::int64_t{l} + 1 + d + 1;
+            if (length < shortest_useful_match(d) || nibbles - length > slack) {
                 continue;
             }
-            const weight through = nodes[as_index(i)].best + token_weight(std::int64_t{l} + 1 + d + 1);
+            const weight through = nodes[as_index(i)].best + token_weight(nibbles);
             node& target = nodes[as_index(i + length)];
             if (through < target.best) {
                 target = {through, i, match.distance};
@@ -346,12 +384,14 @@ std::vector<node> lightest_paths(std::span<const std::uint8_t> nibbles)
     nodes.resize(nibbles.size() + 1);
     auto literal_windows = make_literal_windows(nibbles.size());
     start_keys keys(nibbles.size());
+    literal_bound bound;
     for (std::int32_t j = 0;; ++j) {
         pull_literal_runs(nodes, literal_windows, keys, j);
         if (j == n) {
             break;
         }
-        offer_back_references(nodes, j, next_matches(finder));
+        const std::int32_t slack = back_reference_slack(bound, nodes[as_index(j)], j);
+        offer_back_references(nodes, j, next_matches(finder, slack), slack);
     }
     return nodes;
 }

@@ -141,7 +141,7 @@ TEST(MatchFinder, FindsTheLongestMatchOfEveryNeededDistanceClass)
     const nibbles_t s = mixed_nibbles(6000, 9);
     encoder::match_finder finder = encoder::make_match_finder(s);
     for (std::size_t i = 0; i < s.size(); ++i) {
-        expect_needed_matches(s, i, encoder::next_matches(finder));
+        expect_needed_matches(s, i, encoder::next_matches(finder, 2 * encoder::ENCODE_LIMIT));
         if (HasFatalFailure()) {
             return;
         }
@@ -160,7 +160,7 @@ TEST(MatchFinder, FindsTheFarthestClassesAtSampledPositions)
     }
     encoder::match_finder finder = encoder::make_match_finder(s);
     for (std::size_t i = 0; i < s.size(); ++i) {
-        const encoder::class_matches found = encoder::next_matches(finder);
+        const encoder::class_matches found = encoder::next_matches(finder, 2 * encoder::ENCODE_LIMIT);
         if (i % 1499 == 0 || i % 3001 < 3) {
             expect_needed_matches(s, i, found);
             if (HasFatalFailure()) {

@@ -18,11 +18,11 @@ inline constexpr std::size_t ENCODE_LIMIT = 65536;
 // nibble after it. Throws std::length_error for an input over ENCODE_LIMIT,
 // and std::bad_alloc where memory runs out.
 //
-// For an input of n bytes it holds at most 65 * n bytes + 660 KiB of memory
-// at a time (under 5 MB at ENCODE_LIMIT, of which files of that size use
-// about 4.9 MB). For each input byte: its 2 nibbles, 31 bytes of suffix
-// index and distance windows and 32 of parse nodes; and at most 400 KiB
-// of literal windows. Its time grows about linearly
+// For an input of n bytes it holds at most 73 * n bytes + 260 KiB of memory
+// at a time (under 5.1 MB at ENCODE_LIMIT, of which files of that size use
+// about 5.0 MB). For each input byte: its 2 nibbles, 31 bytes of suffix
+// index and distance windows, 32 of parse nodes and at most 8 of the
+// starts of literal runs the parse looks at. Its time grows about linearly
 // with n: the suffix sort is linear, and each position costs a bounded
 // number of word operations.
 std::vector<std::uint8_t> encode(std::span<const std::uint8_t> input);

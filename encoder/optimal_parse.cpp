@@ -19,14 +19,13 @@
 // and takes the literal runs into j when it reaches j; then the lightest
 // path to j is known.
 //
-// Literal runs are kept in full: for each class k of the literal count,
-// the run into j from i costs 1 + k + (j - i) nibbles, so the best start is
-// the one with the least weight(i) - i in the window of counts of class k.
-// The window of class k >= 1 is as wide as a block of starts, 4 * 8^k, so
-// it covers the end of one block and the start of the next: its least
-// value is the lesser of the least from its first start to the end of that
-// block, kept for the block when it is complete, and the least from the
-// start of the next block to its last start, kept as the window moves on.
+// Literal runs are kept in full: a run into j from i whose count j - i is
+// in class k of the literal count costs 1 + k + (j - i) nibbles, so with
+// value(i) = weight(i) - i nibbles it weighs value(i) + (1 + k + j)
+// nibbles and one token: the best start of class k is the one of least
+// value among the starts whose count into j lies in the class, the
+// class's window. Steps (e) and (g) below say which starts the pass looks
+// at.
 //
 // Back-references are pruned, without making the lightest path heavier.
 // Length class l holds the match lengths whose code has l continuation
@@ -115,6 +114,32 @@
 //     not searched at all. Where the path to j runs close to the literal
 //     runs, as in data that does not compress, the slack is small, and few
 //     classes are searched.
+// (h) A start i is no longer looked at once a later start i' has a value
+//     no greater: at every later node the count from i' is the smaller,
+//     so its class is no dearer. Where the pass would take i, in class k,
+//     i' is either in class k too, with no greater value and later, so
+//     that the pass takes it first, or in a cheaper class, where its run
+//     weighs at least a nibble less; so the pass never takes i. Nor is a
+//     start i' looked at whose value is more than 5 nibbles above that of
+//     an earlier start i looked at: at every later node the run from i
+//     has a header of at most 6 nibbles (class 5 holds every count of an
+//     input the encoder takes), and that from i' one of at least 1, so the
+//     run from i' weighs more and is never taken. So the starts looked at,
+//     oldest first, have strictly increasing values, and in each class's
+//     window the oldest of them has the least value of those there. Where
+//     the pass takes a class, the start it took, the latest one of least
+//     value in the window, is looked at, by the two rules, and so it is the
+//     oldest looked at in the window; in the other classes a start of the
+//     window, or none, is offered, whose run weighs no less than the best
+//     one there. So the pass takes the same run. And no class from k on is
+//     looked at once the least value of all, the oldest start's, with the
+//     header of class k weighs no less than the way into the node found.
+// (i) A distance class offers no length that a cheaper one reached: the
+//     cheaper class with the longest match so far offered the longest
+//     length of each length class its match covers (the shortest useful
+//     match grows with the distance class), to the same node for fewer
+//     nibbles, so the dearer class's offer is no lighter than what the
+//     node has, and the pass keeps only a lighter one.
 #include "encoder/optimal_parse.h"
 
 #include <algorithm>
@@ -124,7 +149,6 @@
 #include <limits>
 
 #include "encoder/count_writer.h"
-#include "encoder/match_finder.h"
 
 namespace encoder {
 namespace {
@@ -141,273 +165,261 @@ constexpr weight token_weight(std::int64_t nibbles)
 
 constexpr weight UNREACHED = std::numeric_limits<weight>::max();
 
-std::size_t as_index(std::int32_t i)
+constexpr std::size_t as_index(std::int32_t i)
 {
     return static_cast<std::size_t>(i);
 }
 
-// A position of the path, as far as the pass has come.
-struct node {
-    weight best = UNREACHED;    // the least weight of a path from 0 to here
-    std::int32_t from = 0;      // where the last token of that path starts
+// The last token of the path a node keeps.
+struct last_token {
+    std::int32_t from = 0;      // where it starts
     std::int32_t distance = 0;  // its distance; 0 for a literal run
 };
 
-// A start of a literal run with its value, weight(start) - start, in one
-// integer that orders by value first and then prefers the later start, as
-// the pass does (see (e) below): the value above START_BITS bits that hold
-// the start counted down from the top. A node that no run starts at has
-// NO_START, which is above every real one.
-using start_key = std::int64_t;
-constexpr int START_BITS = 18;  // a parse has at most 2 * ENCODE_LIMIT < 2^18 positions
-constexpr start_key START_MASK = (start_key{1} << START_BITS) - 1;
-constexpr start_key NO_START = std::numeric_limits<start_key>::max() / 2;
+// The positions of the path as far as the pass has come, a field an array:
+// the pass compares weights far more often than it keeps a token.
+struct path_nodes {
+    std::vector<weight> best;      // the least weight of a path from 0 to each position
+    std::vector<last_token> last;  // the last token of that path
 
-// Weight of the path to `start` less one nibble for each position before
-// it, for a node that a literal run may start at (see (e) below): 0, and
-// those the path kept reaches with a back-reference.
-start_key key_of(const node& at, std::int32_t start)
-{
-    // |value| < 2^38, so the key stays far from the ends of its type.
-    const weight value = at.best - (weight{start} << TOKEN_BITS);
-    const start_key key = value * (start_key{1} << START_BITS) + (START_MASK - start);
-    return start == 0 || at.distance != 0 ? key : NO_START;
-}
-
-weight value_of(start_key key)
-{
-    return key >> START_BITS;  // an arithmetic shift in C++20: the floor
-}
-
-std::int32_t start_of(start_key key)
-{
-    return static_cast<std::int32_t>(START_MASK - (key & START_MASK));
-}
-
-// The keys of the nodes as far back as a window looks when it takes a
-// start in: the last KEY_RING of them (or of all, where fewer), each
-// written once its node is final.
-constexpr std::size_t KEY_RING = 32768;
-
-struct start_keys {
-    std::vector<start_key> ring;
-    std::size_t mask;  // ring.size() - 1, a power of two less one
-
-    explicit start_keys(std::size_t n) : ring(std::min(KEY_RING, std::bit_ceil(n + 1))), mask(ring.size() - 1) {}
-
-    start_key& operator[](std::int32_t start) { return ring[as_index(start) & mask]; }
-    start_key operator[](std::int32_t start) const { return ring[as_index(start) & mask]; }
+    explicit path_nodes(std::size_t n) : best{0}, last(n + 1)  // the empty path to position 0
+    {
+        best.resize(n + 1, UNREACHED);
+    }
 };
 
-// The starts of the literal runs of one count class k >= 1 into the current
-// position j: the counts first_count to last_count, a block's width apart.
-struct literal_window {
-    std::int32_t first_count;
-    std::int32_t last_count;
-    std::int32_t header;  // nibbles of the token nibble and the continuation nibbles
-    std::size_t mask;     // the block's width less one
-    // The least key from each start of the last complete block to its end,
-    // at the start's place in the block; empty where the input is too short
-    // for a run of last_count, as then no block is complete before the
-    // window reaches back to 0.
-    std::vector<start_key> to_block_end;
-    start_key from_block_start = NO_START;  // the least key from the newest block's start to j - first_count
+// The counts of each class of the literal count: class 0 holds 1 to 3.
+struct count_class {
+    std::int32_t first;
+    std::int32_t last;
 };
 
-// The blocks' places are masks, so every class from 1 on is a power of two wide.
+inline constexpr std::array<count_class, CODE_CLASSES> count_classes = [] {
+    std::array<count_class, CODE_CLASSES> classes{};
+    for (unsigned k = 0; k < CODE_CLASSES; ++k) {
+        classes[k] = {static_cast<std::int32_t>(std::max(codec::class_first(codec::literal_count_code, k), 1U)),
+                      static_cast<std::int32_t>(codec::class_last(codec::literal_count_code, k))};
+    }
+    return classes;
+}();
+
+// The last class takes a literal run from 0 to any position (see (h)).
+static_assert(as_index(count_classes[CODE_CLASSES - 1].last) >= 2 * ENCODE_LIMIT);
+
+// The nibbles of a literal run's header, its token nibble and continuation
+// nibbles, differ by at most this much between two count classes.
+constexpr weight HEADER_SPREAD = weight{CODE_CLASSES - 1} << TOKEN_BITS;
+
+// The starts a literal run into a later node may take (see (h)): oldest
+// first, their values, weight(start) - start, strictly increasing, none
+// more than HEADER_SPREAD above the first. A start's value is read from
+// its node, which is final.
+struct literal_starts {
+    std::vector<std::int32_t> starts;
+    // For each count class, the first of the starts that are no farther
+    // back than the class's last count from the position last looked at.
+    std::array<std::size_t, CODE_CLASSES> oldest_in_class{};
+
+    explicit literal_starts(std::size_t n) { starts.reserve(n + 1); }
+};
+
+weight value_of(const path_nodes& nodes, std::int32_t start)
+{
+    return nodes.best[as_index(start)] - (weight{start} << TOKEN_BITS);
+}
+
+// Keeps j, whose node is final, among the starts if a literal run may
+// start there, 0 or a node its path reaches by a back-reference (see (e)),
+// and no start kept before beats it at every later node; then no start it
+// beats at every later node is kept.
+void take_start(literal_starts& kept, const path_nodes& nodes, std::int32_t j)
+{
+    if (j != 0 && nodes.last[as_index(j)].distance == 0) {
+        return;
+    }
+    std::vector<std::int32_t>& starts = kept.starts;
+    const weight value = value_of(nodes, j);
+    if (!starts.empty() && value > value_of(nodes, starts.front()) + HEADER_SPREAD) {
+        return;
+    }
+    while (!starts.empty() && value_of(nodes, starts.back()) >= value) {
+        starts.pop_back();
+    }
+    for (std::size_t& oldest : kept.oldest_in_class) {
+        oldest = std::min(oldest, starts.size());  // the starts after it were dropped
+    }
+    starts.push_back(j);
+}
+
+// The count class of a literal count c >= 1: class k ends where
+// 4 * (8^(k+1) - 1) / 7 begins, so k is the floor of log8((7c + 4) / 4).
+constexpr unsigned count_class_of(std::int32_t count)
+{
+    return (static_cast<unsigned>(std::bit_width((7 * static_cast<std::uint32_t>(count) + 4) >> 2)) - 1) / 3;
+}
+
 static_assert([] {
-    for (unsigned k = 1; k < CODE_CLASSES; ++k) {
-        if (!std::has_single_bit(codec::class_last(codec::literal_count_code, k) -
-                                 codec::class_first(codec::literal_count_code, k) + 1)) {
+    for (unsigned k = 0; k < CODE_CLASSES; ++k) {
+        if (count_class_of(count_classes[k].first) != k || count_class_of(count_classes[k].last) != k) {
             return false;
         }
     }
     return true;
 }());
 
-// Class 0, counts 1 to 3, is looked at start by start; it has no window.
-std::array<literal_window, CODE_CLASSES - 1> make_literal_windows(std::size_t n)
-{
-    std::array<literal_window, CODE_CLASSES - 1> windows;
-    for (unsigned k = 1; k < CODE_CLASSES; ++k) {
-        literal_window& window = windows[k - 1];
-        window.first_count = static_cast<std::int32_t>(codec::class_first(codec::literal_count_code, k));
-        window.last_count = static_cast<std::int32_t>(codec::class_last(codec::literal_count_code, k));
-        window.header = static_cast<std::int32_t>(1 + k);
-        const auto width = static_cast<std::size_t>(window.last_count - window.first_count + 1);
-        window.mask = width - 1;
-        if (n >= as_index(window.last_count)) {
-            window.to_block_end.resize(width);
-        }
-    }
-    return windows;
-}
-
-// Every class but the last completes a block within KEY_RING nodes of its
-// newest start; the last never completes one, as its newest start,
-// j - first_count, stays below last_count - first_count.
-static_assert(codec::class_last(codec::literal_count_code, CODE_CLASSES - 2) < KEY_RING &&
-              codec::class_first(codec::literal_count_code, CODE_CLASSES - 1) < KEY_RING &&
-              2 * ENCODE_LIMIT < codec::class_last(codec::literal_count_code, CODE_CLASSES - 1));
-
-// Lets the window's newest start, j - first_count, in.
-void enter(literal_window& window, const start_keys& keys, std::int32_t newest)
-{
-    const std::size_t place = as_index(newest) & window.mask;
-    window.from_block_start = place == 0 ? keys[newest] : std::min(window.from_block_start, keys[newest]);
-    if (place == window.mask) {
-        // The block is complete: the least keys to its end, from the end back.
-        start_key least = NO_START;
-        for (std::size_t back = 0; back <= window.mask; ++back) {
-            least = std::min(least, keys[newest - static_cast<std::int32_t>(back)]);
-            window.to_block_end[window.mask - back] = least;
-        }
-    }
-}
-
-start_key least_key(const literal_window& window, std::int32_t j)
-{
-    const std::int32_t oldest = j - window.last_count;
-    if (oldest < 0) {
-        return window.from_block_start;  // the window starts at 0, in the newest block
-    }
-    return std::min(window.to_block_end[as_index(oldest) & window.mask], window.from_block_start);
-}
-
 // Takes the best literal run into j, whose nodes before j are all final:
-// of the classes the cheapest first, the first that weighs less than the
-// way into j found so far. Then the node is final, and so is its key.
-void pull_literal_runs(std::vector<node>& nodes, std::array<literal_window, CODE_CLASSES - 1>& windows,
-                       start_keys& keys, std::int32_t j)
+// of the count classes the cheapest first, the first whose best start
+// weighs less than the way into j found so far. In a class, that is the
+// oldest start kept in its window, which has the least value there. The
+// classes are visited newest start first, each one holding a start, until
+// the least value of all, the oldest start's, with the next class's
+// header weighs no less than the best found: no class from there on can
+// win. Then the node is final.
+void pull_literal_runs(path_nodes& nodes, literal_starts& kept, std::int32_t j)
 {
-    weight best = nodes[as_index(j)].best;
+    const std::vector<std::int32_t>& starts = kept.starts;
+    const weight least = value_of(nodes, starts.front());
+    weight best = nodes.best[as_index(j)];
     std::int32_t from = -1;
-    // Class 0: a count of 1 to 3.
-    start_key least = NO_START;
-    for (std::int32_t count = 1; count <= 3 && count <= j; ++count) {
-        least = std::min(least, keys[j - count]);
-    }
-    if (least != NO_START) {
-        const weight through = value_of(least) + token_weight(1 + std::int64_t{j});
-        if (through < best) {
-            best = through;
-            from = start_of(least);
-        }
-    }
-    for (literal_window& window : windows) {
-        const std::int32_t newest = j - window.first_count;
-        if (newest < 0) {
+    for (std::size_t newer = starts.size(); newer > 0;) {
+        const unsigned k = count_class_of(j - starts[newer - 1]);
+        const weight header = token_weight(std::int64_t{1} + k + j);
+        if (least + header >= best) {
             break;
         }
-        enter(window, keys, newest);
-        const start_key key = least_key(window, j);
-        if (key == NO_START) {
-            continue;
+        // The oldest start of the class lies at or before newer - 1.
+        std::size_t& oldest = kept.oldest_in_class[k];
+        while (starts[oldest] < j - count_classes[k].last) {
+            ++oldest;
         }
-        const weight through = value_of(key) + token_weight(window.header + std::int64_t{j});
+        const weight through = value_of(nodes, starts[oldest]) + header;
         if (through < best) {
             best = through;
-            from = start_of(key);
+            from = starts[oldest];
         }
+        newer = oldest;
     }
     if (from >= 0) {
-        nodes[as_index(j)] = {best, from, 0};
+        nodes.best[as_index(j)] = best;
+        nodes.last[as_index(j)] = {from, 0};
     }
-    keys[j] = key_of(nodes[as_index(j)], j);
 }
-
-// A bound on the literal runs to come, for (g) above: the least value of
-// the starts of literal runs so far, in nibbles.
-struct literal_bound {
-    std::int64_t least_value = std::numeric_limits<std::int64_t>::max();
-};
 
 // The most nibbles a literal count code takes with its token nibble.
 constexpr std::int64_t LONGEST_LITERAL_HEADER = 1 + (CODE_CLASSES - 1);
 
 // The most nibbles above its length that a back-reference from the final
-// node j may take and still weigh less, where it leads, than a literal run
-// from the start of least value: (g) above.
-std::int32_t back_reference_slack(literal_bound& bound, const node& at, std::int32_t j)
+// node i may take and still weigh less, where it leads, than a literal run
+// from the start of least value, the oldest kept: (g) above.
+std::int32_t back_reference_slack(const literal_starts& kept, const path_nodes& nodes, std::int32_t i)
 {
-    const std::int64_t nibbles = at.best >> TOKEN_BITS;
-    if (j == 0 || at.distance != 0) {
-        bound.least_value = std::min(bound.least_value, nibbles - j);
-    }
+    const std::int64_t least_value = value_of(nodes, kept.starts.front()) >> TOKEN_BITS;
+    const std::int64_t nibbles = nodes.best[as_index(i)] >> TOKEN_BITS;
     return static_cast<std::int32_t>(
-        std::min<std::int64_t>(bound.least_value + j + LONGEST_LITERAL_HEADER - nibbles, 2 * ENCODE_LIMIT));
+        std::min<std::int64_t>(least_value + i + LONGEST_LITERAL_HEADER - nibbles, 2 * ENCODE_LIMIT));
+}
+
+// The length class of a match length: the classes of the literal count,
+// moved up by one.
+constexpr unsigned length_class_of(std::int32_t length)
+{
+    return count_class_of(length - 1);
+}
+
+inline constexpr std::array<std::int32_t, CODE_CLASSES> length_class_lasts = [] {
+    std::array<std::int32_t, CODE_CLASSES> lasts{};
+    for (unsigned l = 0; l < CODE_CLASSES; ++l) {
+        lasts[l] = static_cast<std::int32_t>(length_class_firsts[l + 1] - 1);
+    }
+    return lasts;
+}();
+
+static_assert([] {
+    for (unsigned l = 0; l < CODE_CLASSES; ++l) {
+        if (length_class_of(static_cast<std::int32_t>(length_class_firsts[l])) != l ||
+            length_class_of(length_class_lasts[l]) != l) {
+            return false;
+        }
+    }
+    return true;
+}());
+
+// Keeps the token from i that leads to `to` with a path of weight
+// `through` if that is lighter than the way in found so far.
+void relax(path_nodes& nodes, std::int32_t to, weight through, last_token token)
+{
+    weight& best = nodes.best[as_index(to)];
+    if (through < best) {
+        best = through;
+        nodes.last[as_index(to)] = token;
+    }
 }
 
 // Offers the back-references at i that survive the pruning to the nodes
 // they lead to: the distance classes cheapest first, each only if its
 // match is longer than those of the cheaper ones, and for each length
 // class the longest length the match allows, if a literal run of that
-// length takes more nibbles.
-void offer_back_references(std::vector<node>& nodes, std::int32_t i, const class_matches& matches, std::int32_t slack)
+// length takes more nibbles, no cheaper class offered it (see (i)) and it
+// takes no more than `slack` nibbles above its length (see (g)).
+void offer_back_references(path_nodes& nodes, std::int32_t i, const class_matches& matches, std::int32_t slack)
 {
-    std::int32_t reach = 0;
+    unsigned found = 0;  // the distance classes with a match, a bit each
     for (unsigned d = 0; d < CODE_CLASSES; ++d) {
+        found |= unsigned{matches[d].length > 0} << d;
+    }
+    const weight at_i = nodes.best[as_index(i)];
+    std::int32_t reach = 0;
+    for (; found != 0; found &= found - 1) {
+        const auto d = static_cast<unsigned>(std::countr_zero(found));
         const class_match match = matches[d];
-        if (match.length <= reach) {
+        const std::int32_t shortest = std::max(reach + 1, shortest_useful_match(d));
+        reach = std::max(reach, match.length);
+        if (match.length < shortest) {
             continue;
         }
-        reach = match.length;
-        for (unsigned l = 0; l < CODE_CLASSES; ++l) {
-            const auto first = static_cast<std::int32_t>(length_class_firsts[l]);
-            if (first > match.length) {
-                break;
-            }
-            const std::int32_t length =
-                std::min(static_cast<std::int32_t>(length_class_firsts[l + 1] - 1), match.length);
-            const std::int64_t nibbles = std::int64_t{l} + 1 + d + 1;
-            if (length < shortest_useful_match(d) || nibbles - length > slack) {
-                continue;
-            }
-            const weight through = nodes[as_index(i)].best + token_weight(nibbles);
-            node& target = nodes[as_index(i + length)];
-            if (through < target.best) {
-                target = {through, i, match.distance};
+        const last_token token{i, match.distance};
+        const unsigned longest = length_class_of(match.length);
+        for (unsigned l = length_class_of(shortest); l <= longest; ++l) {
+            const std::int32_t length = l < longest ? length_class_lasts[l] : match.length;
+            const std::int32_t nibbles = static_cast<std::int32_t>(l + 1 + d + 1);
+            if (nibbles - length <= slack) {
+                relax(nodes, i + length, at_i + token_weight(nibbles), token);
             }
         }
     }
 }
 
-// The nodes of the lightest paths from 0 to every position, each with the
-// last token of its path. The match finder (its index above all) is
-// freed before the path is traced.
-std::vector<node> lightest_paths(std::span<const std::uint8_t> nibbles)
+// The nodes of the lightest paths from 0 to each of the n positions, each
+// with the last token of its path; `matches_at(i, slack)` gives the
+// matches at i that the slack leaves needed, called once for each position
+// in increasing order.
+template <typename matches_source>
+path_nodes lightest_paths(std::int32_t n, matches_source&& matches_at)
 {
-    const auto n = static_cast<std::int32_t>(nibbles.size());
-    // The index first: its sort's scratch space is freed before the nodes take theirs.
-    match_finder finder = make_match_finder(nibbles);
-    std::vector<node> nodes{node{0, 0, 0}};  // the empty path to position 0
-    nodes.resize(nibbles.size() + 1);
-    auto literal_windows = make_literal_windows(nibbles.size());
-    start_keys keys(nibbles.size());
-    literal_bound bound;
-    for (std::int32_t j = 0;; ++j) {
-        pull_literal_runs(nodes, literal_windows, keys, j);
-        if (j == n) {
-            break;
-        }
-        const std::int32_t slack = back_reference_slack(bound, nodes[as_index(j)], j);
-        offer_back_references(nodes, j, next_matches(finder, slack), slack);
+    path_nodes nodes(as_index(n));
+    literal_starts kept(as_index(n));
+    take_start(kept, nodes, 0);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t slack = back_reference_slack(kept, nodes, i);
+        offer_back_references(nodes, i, matches_at(i, slack), slack);
+        pull_literal_runs(nodes, kept, i + 1);
+        take_start(kept, nodes, i + 1);
     }
     return nodes;
 }
 
 // The tokens of the path to the last node, counted first so that the
 // vector is allocated once.
-std::vector<token> trace_back(const std::vector<node>& nodes)
+std::vector<token> trace_back(const path_nodes& nodes)
 {
-    const auto end = static_cast<std::int32_t>(nodes.size() - 1);
+    const auto end = static_cast<std::int32_t>(nodes.last.size() - 1);
     std::size_t count = 0;
-    for (std::int32_t j = end; j > 0; j = nodes[as_index(j)].from) {
+    for (std::int32_t j = end; j > 0; j = nodes.last[as_index(j)].from) {
         ++count;
     }
     std::vector<token> tokens(count);
-    for (std::int32_t j = end; j > 0; j = nodes[as_index(j)].from) {
-        const node& last = nodes[as_index(j)];
+    for (std::int32_t j = end; j > 0; j = nodes.last[as_index(j)].from) {
+        const last_token& last = nodes.last[as_index(j)];
         tokens[--count] = {last.from, j - last.from, last.distance};
     }
     return tokens;
@@ -417,7 +429,31 @@ std::vector<token> trace_back(const std::vector<node>& nodes)
 
 std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles)
 {
-    return trace_back(lightest_paths(nibbles));
+    // The index first: its sort's scratch space is freed before the nodes
+    // take theirs. The finder is freed before the path is traced.
+    match_finder finder = make_match_finder(nibbles);
+    const path_nodes nodes =
+        lightest_paths(static_cast<std::int32_t>(nibbles.size()),
+                       [&finder](std::int32_t, std::int32_t slack) { return next_matches(finder, slack); });
+    finder = {};
+    return trace_back(nodes);
+}
+
+std::vector<class_matches> matches_taken(std::span<const std::uint8_t> nibbles)
+{
+    match_finder finder = make_match_finder(nibbles);
+    std::vector<class_matches> taken(nibbles.size());
+    lightest_paths(static_cast<std::int32_t>(nibbles.size()), [&](std::int32_t i, std::int32_t slack) {
+        return taken[as_index(i)] = next_matches(finder, slack);
+    });
+    return taken;
+}
+
+std::vector<token> parse_matches(std::span<const class_matches> matches)
+{
+    return trace_back(lightest_paths(
+        static_cast<std::int32_t>(matches.size()),
+        [matches](std::int32_t i, std::int32_t) -> const class_matches& { return matches[as_index(i)]; }));
 }
 
 }  // namespace encoder

@@ -6,11 +6,19 @@
 #include <span>
 #include <vector>
 
+#include "encoder/match_finder.h"
 #include "encoder/token.h"
 
 namespace encoder {
 
 // The tokens in order. `nibbles` holds at most 2 * ENCODE_LIMIT nibbles.
 std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles);
+
+// The parse alone, so that it can be timed without the match finder: the
+// matches the parse of `nibbles` takes from the finder at each position,
+// and the same parse over those, matches[i] the ones at position i of a
+// string of matches.size() nibbles.
+std::vector<class_matches> matches_taken(std::span<const std::uint8_t> nibbles);
+std::vector<token> parse_matches(std::span<const class_matches> matches);
 
 }  // namespace encoder

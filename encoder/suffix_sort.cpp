@@ -44,40 +44,60 @@ bool is_lms(const suffix_types& s_type, index_t i)
     return i > 0 && s_type[at(i)] != 0 && s_type[at(i - 1)] == 0;
 }
 
-// The first entry of each letter's bucket, or one past its last.
+// How often each letter occurs: the size of its bucket.
 template <class Letter>
-void bucket_bounds(std::span<const Letter> text, std::vector<index_t>& bounds, bool ends)
+std::vector<index_t> bucket_sizes(std::span<const Letter> text, index_t letters)
 {
-    std::fill(bounds.begin(), bounds.end(), 0);
+    std::vector<index_t> sizes(at(letters), 0);
     for (const Letter c : text) {
-        ++bounds[at(static_cast<index_t>(c))];
+        ++sizes[at(static_cast<index_t>(c))];
     }
+    return sizes;
+}
+
+// The first entry of each letter's bucket, or one past its last.
+void bucket_bounds(const std::vector<index_t>& sizes, std::vector<index_t>& bounds, bool ends)
+{
     index_t sum = 0;
-    for (index_t& bound : bounds) {
-        const index_t count = bound;
-        bound = ends ? sum + count : sum;
-        sum += count;
+    for (std::size_t c = 0; c < sizes.size(); ++c) {
+        bounds[c] = ends ? sum + sizes[c] : sum;
+        sum += sizes[c];
     }
 }
 
 template <class Letter>
 void induce(std::span<const Letter> text, const suffix_types& s_type, std::span<index_t> sa,
-            std::vector<index_t>& bounds)
+            const std::vector<index_t>& sizes, std::vector<index_t>& bounds)
 {
     const auto n = static_cast<index_t>(text.size());
     const auto letter = [&](index_t i) { return at(static_cast<index_t>(text[at(i)])); };
-    bucket_bounds(text, bounds, false);
+    // The bound of the bucket last written to is kept apart from `bounds`:
+    // runs of one letter, common, then move it without a store and reload.
+    std::size_t current = 0;
+    bucket_bounds(sizes, bounds, false);
+    index_t bound = bounds[current];
     for (index_t r = 0; r < n; ++r) {
         const index_t j = sa[at(r)] - 1;
         if (j >= 0 && s_type[at(j)] == 0) {
-            sa[at(bounds[letter(j)]++)] = j;
+            if (letter(j) != current) {
+                bounds[current] = bound;
+                current = letter(j);
+                bound = bounds[current];
+            }
+            sa[at(bound++)] = j;
         }
     }
-    bucket_bounds(text, bounds, true);
+    bucket_bounds(sizes, bounds, true);
+    bound = bounds[current];
     for (index_t r = n; r-- > 0;) {
         const index_t j = sa[at(r)] - 1;
         if (j >= 0 && s_type[at(j)] != 0) {
-            sa[at(--bounds[letter(j)])] = j;
+            if (letter(j) != current) {
+                bounds[current] = bound;
+                current = letter(j);
+                bound = bounds[current];
+            }
+            sa[at(--bound)] = j;
         }
     }
 }
@@ -108,18 +128,19 @@ void induced_sort(std::span<const Letter> text, index_t letters, std::span<index
     for (index_t i = n - 2; i-- > 0;) {
         s_type[at(i)] = text[at(i)] < text[at(i + 1)] || (text[at(i)] == text[at(i + 1)] && s_type[at(i + 1)] != 0);
     }
+    const std::vector<index_t> sizes = bucket_sizes(text, letters);
     std::vector<index_t> bounds(at(letters));
     const auto letter = [&](index_t i) { return at(static_cast<index_t>(text[at(i)])); };
 
     // 1. The LMS substrings, sorted.
     std::fill(sa.begin(), sa.end(), EMPTY);
-    bucket_bounds(text, bounds, true);
+    bucket_bounds(sizes, bounds, true);
     for (index_t i = 1; i < n; ++i) {
         if (is_lms(s_type, i)) {
             sa[at(--bounds[letter(i)])] = i;
         }
     }
-    induce(text, s_type, sa, bounds);
+    induce(text, s_type, sa, sizes, bounds);
 
     // 2. Their names, at the back of `sa` in text order: the reduced string.
     index_t lms_count = 0;
@@ -165,13 +186,13 @@ void induced_sort(std::span<const Letter> text, index_t letters, std::span<index
         reduced_sa[at(r)] = reduced[at(reduced_sa[at(r)])];
     }
     std::fill(sa.begin() + lms_count, sa.end(), EMPTY);
-    bucket_bounds(text, bounds, true);
+    bucket_bounds(sizes, bounds, true);
     for (index_t r = lms_count; r-- > 0;) {
         const index_t position = sa[at(r)];
         sa[at(r)] = EMPTY;
         sa[at(--bounds[letter(position)])] = position;
     }
-    induce(text, s_type, sa, bounds);
+    induce(text, s_type, sa, sizes, bounds);
 }
 
 }  // namespace

@@ -30,11 +30,14 @@ constexpr int POSITION_BITS = 17;
 constexpr packed POSITION_MASK = (packed{1} << POSITION_BITS) - 1;
 // The first sort's key: as many nibbles as fit above the position.
 constexpr int KEY_NIBBLES = 11;
-constexpr int DIGIT_BITS = 11;
+// Its radix sort: four passes of 11 bits.
+constexpr int KEY_DIGIT_BITS = 11;
+constexpr int MAX_DIGIT_BITS = 11;
+constexpr int MAX_PASSES = 4;
 // Groups up to SMALL_GROUP suffixes are sorted by insertion, those up to
 // MIDDLE_GROUP by comparisons, larger ones by digits.
 constexpr std::size_t SMALL_GROUP = 32;
-constexpr std::size_t MIDDLE_GROUP = 2048;
+constexpr std::size_t MIDDLE_GROUP = 128;
 // The nibbles that suits_prefix_doubling looks at.
 constexpr std::size_t SAMPLE = 16384;
 
@@ -59,28 +62,33 @@ packed key_of(packed value)
 }
 
 // Sorts `values` by their bits from `low` to `high`, least significant
-// digit first, through `scratch`, which is as large.
-void radix_sort(std::span<packed> values, std::span<packed> scratch, int low, int high)
+// digit first, in digits of `digit_bits`, through `scratch`, as large.
+void radix_sort(std::span<packed> values, std::span<packed> scratch, int low, int high, int digit_bits)
 {
-    std::array<std::uint32_t, std::size_t{1} << DIGIT_BITS> counts{};
+    const int passes = (high - low + digit_bits - 1) / digit_bits;
+    const packed mask = (packed{1} << digit_bits) - 1;
+    const auto digit = [&](packed v, int pass) { return static_cast<std::size_t>((v >> (low + pass * digit_bits)) & mask); };
+    // Every digit's counts from one read of the values: their order does
+    // not change them.
+    std::array<std::array<std::uint32_t, std::size_t{1} << MAX_DIGIT_BITS>, MAX_PASSES> counts{};
+    for (const packed v : values) {
+        for (int pass = 0; pass < passes; ++pass) {
+            ++counts[static_cast<std::size_t>(pass)][digit(v, pass)];
+        }
+    }
     std::span<packed> from = values;
     std::span<packed> to = scratch;
-    for (int shift = low; shift < high; shift += DIGIT_BITS) {
-        const packed mask = (packed{1} << std::min(DIGIT_BITS, high - shift)) - 1;
-        const auto digit = [&](packed v) { return static_cast<std::size_t>((v >> shift) & mask); };
-        std::fill(counts.begin(), counts.end(), 0);
-        for (const packed v : from) {
-            ++counts[digit(v)];
-        }
-        if (counts[digit(from[0])] == from.size()) {
+    for (int pass = 0; pass < passes; ++pass) {
+        std::array<std::uint32_t, std::size_t{1} << MAX_DIGIT_BITS>& starts = counts[static_cast<std::size_t>(pass)];
+        if (starts[digit(from[0], pass)] == from.size()) {
             continue;  // a digit that every value shares moves none
         }
         std::uint32_t sum = 0;
-        for (std::uint32_t& count : counts) {
-            sum += std::exchange(count, sum);
+        for (std::size_t d = 0; d <= mask; ++d) {
+            sum += std::exchange(starts[d], sum);
         }
         for (const packed v : from) {
-            to[counts[digit(v)]++] = v;
+            to[starts[digit(v, pass)]++] = v;
         }
         std::swap(from, to);
     }
@@ -103,7 +111,8 @@ void sort_values(std::span<packed> values, std::span<packed> scratch, int key_bi
     } else if (values.size() <= MIDDLE_GROUP) {
         std::sort(values.begin(), values.end());
     } else {
-        radix_sort(values, scratch.first(values.size()), POSITION_BITS, POSITION_BITS + key_bits);
+        // Two passes, of digits as narrow as that allows.
+        radix_sort(values, scratch.first(values.size()), POSITION_BITS, POSITION_BITS + key_bits, (key_bits + 1) / 2);
     }
 }
 
@@ -112,21 +121,18 @@ void sort_values(std::span<packed> values, std::span<packed> scratch, int key_bi
 void split_into_groups(std::span<const packed> values, std::int32_t first, std::span<std::int32_t> sorted,
                        std::span<std::int32_t> ranks, std::vector<group>& unsorted)
 {
+    // From the back, so that each suffix's group already has its end.
     const auto count = static_cast<std::int32_t>(values.size());
-    for (std::int32_t start = 0; start < count;) {
-        std::int32_t end = start;
-        while (end + 1 < count && key_of(values[at(end + 1)]) == key_of(values[at(start)])) {
-            ++end;
+    std::int32_t end = count - 1;
+    for (std::int32_t r = count; r-- > 0;) {
+        const packed key = key_of(values[at(r)]);
+        end = r + 1 < count && key_of(values[at(r + 1)]) == key ? end : r;
+        const std::int32_t position = position_of(values[at(r)]);
+        sorted[at(first + r)] = position;
+        ranks[at(position)] = first + end;
+        if (end > r && (r == 0 || key_of(values[at(r - 1)]) != key)) {
+            unsorted.push_back({first + r, first + end});
         }
-        for (std::int32_t r = start; r <= end; ++r) {
-            const std::int32_t position = position_of(values[at(r)]);
-            sorted[at(first + r)] = position;
-            ranks[at(position)] = first + end;
-        }
-        if (end > start) {
-            unsorted.push_back({first + start, first + end});
-        }
-        start = end + 1;
     }
 }
 
@@ -173,7 +179,7 @@ bool sort_by_prefix_doubling(std::span<const std::uint8_t> nibbles, std::int64_t
         key = first_nibbles(nibbles, i, key);
         values[at(i)] = key << POSITION_BITS | static_cast<packed>(i);
     }
-    radix_sort(values, scratch, POSITION_BITS, POSITION_BITS + 4 * KEY_NIBBLES);
+    radix_sort(values, scratch, POSITION_BITS, POSITION_BITS + 4 * KEY_NIBBLES, KEY_DIGIT_BITS);
     std::vector<group> unsorted;
     split_into_groups(values, 0, sorted, ranks, unsorted);
 

@@ -63,32 +63,50 @@ packed key_of(packed value)
 
 // Sorts `values` by their bits from `low` to `high`, least significant
 // digit first, in digits of `digit_bits`, through `scratch`, as large.
+// Each pass moves the values from both ends at once: the front half to the
+// front of each bucket, in order, and the back half from the back of each
+// bucket, in order too, from its last value back. Where one digit comes
+// many times in a row, two chains of steps of a bucket's bound then run
+// side by side.
 void radix_sort(std::span<packed> values, std::span<packed> scratch, int low, int high, int digit_bits)
 {
     const int passes = (high - low + digit_bits - 1) / digit_bits;
     const packed mask = (packed{1} << digit_bits) - 1;
-    const auto digit = [&](packed v, int pass) { return static_cast<std::size_t>((v >> (low + pass * digit_bits)) & mask); };
+    const auto digit = [&](packed v, int pass) {
+        return static_cast<std::size_t>((v >> (low + pass * digit_bits)) & mask);
+    };
     // Every digit's counts from one read of the values: their order does
     // not change them.
-    std::array<std::array<std::uint32_t, std::size_t{1} << MAX_DIGIT_BITS>, MAX_PASSES> counts{};
+    using bounds = std::array<std::uint32_t, std::size_t{1} << MAX_DIGIT_BITS>;
+    std::array<bounds, MAX_PASSES> fronts{};
     for (const packed v : values) {
         for (int pass = 0; pass < passes; ++pass) {
-            ++counts[static_cast<std::size_t>(pass)][digit(v, pass)];
+            ++fronts[static_cast<std::size_t>(pass)][digit(v, pass)];
         }
     }
+    const std::size_t size = values.size();
     std::span<packed> from = values;
     std::span<packed> to = scratch;
     for (int pass = 0; pass < passes; ++pass) {
-        std::array<std::uint32_t, std::size_t{1} << MAX_DIGIT_BITS>& starts = counts[static_cast<std::size_t>(pass)];
-        if (starts[digit(from[0], pass)] == from.size()) {
+        bounds& front = fronts[static_cast<std::size_t>(pass)];
+        if (front[digit(from[0], pass)] == size) {
             continue;  // a digit that every value shares moves none
         }
+        bounds back{};
         std::uint32_t sum = 0;
         for (std::size_t d = 0; d <= mask; ++d) {
-            sum += std::exchange(starts[d], sum);
+            sum += std::exchange(front[d], sum);
+            back[d] = sum;
         }
-        for (const packed v : from) {
-            to[starts[digit(v, pass)]++] = v;
+        for (std::size_t i = 0; i < size / 2; ++i) {
+            const packed a = from[i];
+            const packed b = from[size - 1 - i];
+            to[front[digit(a, pass)]++] = a;
+            to[--back[digit(b, pass)]] = b;
+        }
+        if (size % 2 != 0) {
+            const packed middle = from[size / 2];
+            to[front[digit(middle, pass)]] = middle;
         }
         std::swap(from, to);
     }

@@ -16,15 +16,15 @@ option(NIBDEC_WERROR "Treat compiler warnings as errors" OFF)
 option(NIBDEC_X86_EXTENSIONS "On x86-64, let the codec use BMI2 and AVX2 where the processor has them" ON)
 set(NIBDEC_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
 
-# A run of nibdec is short enough that start-up is a large part of it: a
-# static executable skips the dynamic loader, its search for libraries and
-# the binding of their symbols. The presets that build for release turn it
+# A run of nibdec or nibenc is short enough that start-up is a large part
+# of it: a static executable skips the dynamic loader, its search for
+# libraries and the binding of their symbols. The presets that build for release turn it
 # on; a plain configure leaves it off, as a distribution links the C
 # library the way its policy says. Sanitizer runtimes need the dynamic
 # loader, so a build with NIBDEC_SANITIZE links dynamically whatever this
 # says, and valgrind needs a dynamic C library, whose allocator it replaces
 # and whose start-up it knows.
-option(NIBDEC_STATIC "Link nibdec statically" OFF)
+option(NIBDEC_STATIC "Link nibdec and nibenc statically" OFF)
 
 # Position-independent programs with full RELRO, stack canaries and the C
 # library's checked functions, as Debian builds them: see cmake/Hardening.cmake.

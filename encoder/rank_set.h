@@ -77,18 +77,14 @@ inline std::int32_t nearest_member(const rank_set& set, std::int32_t value, Side
 
 }  // namespace rank_set_detail
 
+// Without branches: where the members fall is as good as random, so a
+// branch on whether a word was empty would be mispredicted half the time.
 inline void insert(rank_set& set, std::int32_t value)
 {
     const auto v = static_cast<std::size_t>(value);
-    std::uint64_t& low = set.low[v / 64];
-    if (low == 0) {
-        std::uint64_t& middle = set.middle[v / 4096];
-        if (middle == 0) {
-            set.top |= rank_set_detail::bit(v / 4096);
-        }
-        middle |= rank_set_detail::bit(v / 64 % 64);
-    }
-    low |= rank_set_detail::bit(v % 64);
+    set.low[v / 64] |= rank_set_detail::bit(v % 64);
+    set.middle[v / 4096] |= rank_set_detail::bit(v / 64 % 64);
+    set.top |= rank_set_detail::bit(v / 4096);
 }
 
 inline void erase(rank_set& set, std::int32_t value)
@@ -96,13 +92,9 @@ inline void erase(rank_set& set, std::int32_t value)
     const auto v = static_cast<std::size_t>(value);
     std::uint64_t& low = set.low[v / 64];
     low &= ~rank_set_detail::bit(v % 64);
-    if (low == 0) {
-        std::uint64_t& middle = set.middle[v / 4096];
-        middle &= ~rank_set_detail::bit(v / 64 % 64);
-        if (middle == 0) {
-            set.top &= ~rank_set_detail::bit(v / 4096);
-        }
-    }
+    std::uint64_t& middle = set.middle[v / 4096];
+    middle &= ~(std::uint64_t{low == 0} << (v / 64 % 64));
+    set.top &= ~(std::uint64_t{middle == 0} << (v / 4096));
 }
 
 // The smallest member above `value`, or -1.

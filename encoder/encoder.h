@@ -22,7 +22,9 @@ inline constexpr std::size_t ENCODE_LIMIT = 65536;
 // at a time (under 5.1 MB at ENCODE_LIMIT, of which files of that size use
 // about 5.0 MB). For each input byte: its 2 nibbles, 31 bytes of suffix
 // index and distance windows, 32 of parse nodes and at most 8 of the
-// starts of literal runs the parse looks at. Its time grows about linearly
+// starts of literal runs the parse looks at. The suffix sort's scratch
+// space, at most 66 bytes an input byte with the index, is freed before
+// the parse takes its nodes. Its time grows about linearly
 // with n: the suffix sort is linear, and each position costs a bounded
 // number of word operations.
 std::vector<std::uint8_t> encode(std::span<const std::uint8_t> input);

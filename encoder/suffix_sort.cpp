@@ -125,8 +125,14 @@ void induced_sort(std::span<const Letter> text, index_t letters, std::span<index
     const auto n = static_cast<index_t>(text.size());
     suffix_types s_type(at(n), 0);
     s_type[at(n - 1)] = 1;
+    std::uint8_t type = 0;  // of the suffix after i; the one before the sentinel's is L-type
     for (index_t i = n - 2; i-- > 0;) {
-        s_type[at(i)] = text[at(i)] < text[at(i + 1)] || (text[at(i)] == text[at(i + 1)] && s_type[at(i + 1)] != 0);
+        const Letter c = text[at(i)];
+        const Letter next = text[at(i + 1)];
+        // Without a branch: which way it goes is as good as random.
+        type = static_cast<std::uint8_t>(static_cast<std::uint8_t>(c < next) |
+                                         (static_cast<std::uint8_t>(c == next) & type));
+        s_type[at(i)] = type;
     }
     const std::vector<index_t> sizes = bucket_sizes(text, letters);
     std::vector<index_t> bounds(at(letters));

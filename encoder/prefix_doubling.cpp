@@ -17,6 +17,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -190,8 +191,11 @@ bool sort_by_prefix_doubling(std::span<const std::uint8_t> nibbles, std::int64_t
     if (n == 0) {
         return true;
     }
-    std::vector<packed> values(at(n));
-    std::vector<packed> scratch(at(n));
+    // Both written before they are read: left uninitialised.
+    const std::unique_ptr<packed[]> value_space = std::make_unique_for_overwrite<packed[]>(at(n));
+    const std::unique_ptr<packed[]> scratch_space = std::make_unique_for_overwrite<packed[]>(at(n));
+    const std::span<packed> values(value_space.get(), at(n));
+    const std::span<packed> scratch(scratch_space.get(), at(n));
     packed key = 0;
     for (std::int32_t i = n; i-- > 0;) {
         key = first_nibbles(nibbles, i, key);
@@ -213,7 +217,7 @@ bool sort_by_prefix_doubling(std::span<const std::uint8_t> nibbles, std::int64_t
             if (work > budget) {
                 return false;
             }
-            const std::span<packed> keys = std::span(values).first(at(size));
+            const std::span<packed> keys = values.first(at(size));
             for (std::int32_t r = g.first; r <= g.last; ++r) {
                 const std::int32_t p = sorted[at(r)];
                 const std::int32_t q = p + h;

@@ -42,7 +42,10 @@ bool sort_suffixes(std::span<const std::uint8_t> nibbles, suffix_index& index)
         sort_by_prefix_doubling(nibbles, DOUBLING_ROUNDS * n, index.suffix_at, index.rank_of)) {
         return true;
     }
+    // Sorted with the empty suffix first, which is then dropped.
+    index.suffix_at.resize(nibbles.size() + 1);
     induced_sort_suffixes(nibbles, 16, index.suffix_at);
+    index.suffix_at.erase(index.suffix_at.begin());
     for (std::size_t r = 0; r < nibbles.size(); ++r) {
         index.rank_of[at(index.suffix_at[r])] = static_cast<std::int32_t>(r);
     }
@@ -72,27 +75,31 @@ positions neighbour_prefixes(const suffix_index& index)
 }
 
 // The same where most neighbours share only a few nibbles: a pass in rank
-// order measures those directly, and notes for the others the start of the
-// neighbour below; a walk as Kasai's in text order measures these, through
-// the permuted LCP array (plcp[i] for the suffix at i), from at least
-// NEAR_NIBBLES and one less than the one before.
+// order measures those directly. Where some share more, a walk as Kasai's
+// in text order measures them, from at least NEAR_NIBBLES and one less
+// than the one before, through the permuted LCP array: plcp[i] for the
+// suffix at i, at first the start of its neighbour below, as a negative
+// number, where it is not known.
 positions near_neighbour_prefixes(const suffix_index& index)
 {
     const auto n = static_cast<std::int32_t>(index.suffix_at.size());
     const std::uint8_t* const text = index.text.data();
     positions lcp(at(n), 0);
-    positions plcp(at(n), 0);
     bool longer = false;  // whether some neighbours share NEAR_NIBBLES or more
     for (std::int32_t r = 1; r < n; ++r) {
-        const std::int32_t below = index.suffix_at[at(r - 1)];
-        const std::int32_t length = shared_nibbles(text + below, text + index.suffix_at[at(r)], NEAR_NIBBLES);
-        lcp[at(r)] = length;
-        // The neighbour's start, as a negative number, where it is longer.
-        plcp[at(index.suffix_at[at(r)])] = length < NEAR_NIBBLES ? length : -1 - below;
+        const std::int32_t length =
+            shared_nibbles(text + index.suffix_at[at(r - 1)], text + index.suffix_at[at(r)], NEAR_NIBBLES);
+        lcp[at(r)] = length < NEAR_NIBBLES ? length : -1;
         longer = longer || length >= NEAR_NIBBLES;
     }
     if (!longer) {
-        return lcp;
+        return lcp;  // and no memory taken for the walk
+    }
+    // For the walk, each entry known, or the start of the neighbour below
+    // as a negative number.
+    positions plcp(at(n), 0);
+    for (std::int32_t r = 1; r < n; ++r) {
+        plcp[at(index.suffix_at[at(r)])] = lcp[at(r)] >= 0 ? lcp[at(r)] : -1 - index.suffix_at[at(r - 1)];
     }
     std::int32_t previous = 0;
     for (std::int32_t i = 0; i < n; ++i) {

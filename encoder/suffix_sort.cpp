@@ -206,15 +206,15 @@ void induced_sort(std::span<const Letter> text, index_t letters, std::span<index
 void induced_sort_suffixes(std::span<const std::uint8_t> text, std::int32_t letters, std::span<std::int32_t> sorted)
 {
     if (text.empty()) {
+        sorted[0] = 0;
         return;
     }
-    // Each letter one higher, then the sentinel 0; its suffix sorts first.
+    // Each letter one higher, then the sentinel 0: its suffix, the empty
+    // one of `text`, sorts first.
     std::vector<std::uint8_t> shifted(text.size() + 1, 0);
     std::transform(text.begin(), text.end(), shifted.begin(),
                    [](std::uint8_t c) { return static_cast<std::uint8_t>(c + 1); });
-    std::vector<index_t> sa(shifted.size());
-    induced_sort(std::span<const std::uint8_t>(shifted), letters + 1, std::span<index_t>(sa));
-    std::copy(sa.begin() + 1, sa.end(), sorted.begin());
+    induced_sort(std::span<const std::uint8_t>(shifted), letters + 1, sorted);
 }
 
 }  // namespace encoder

@@ -10,8 +10,10 @@
 namespace encoder {
 
 // Writes to `sorted` the starts of the suffixes of `text` in increasing
-// order, a suffix that is a prefix of another first. Every letter of `text`
-// lies in [0, letters); `sorted` has text.size() entries.
+// order, a suffix that is a prefix of another first, the empty suffix
+// (text.size()) included, first. Every letter of `text` lies in
+// [0, letters); `sorted` has text.size() + 1 entries, the room the sort
+// works in.
 void induced_sort_suffixes(std::span<const std::uint8_t> text, std::int32_t letters, std::span<std::int32_t> sorted);
 
 }  // namespace encoder

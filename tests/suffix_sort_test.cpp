@@ -135,9 +135,10 @@ TEST_P(SuffixSorts, AgreeWithTheReferenceSort)
     const auto n = static_cast<std::int32_t>(s.size());
     const positions expected = reference_suffix_array(s);
 
-    positions induced(at(n));
+    positions induced(at(n) + 1);
     encoder::induced_sort_suffixes(s, 16, induced);
-    EXPECT_EQ(induced, expected) << "induced sort";
+    EXPECT_EQ(induced[0], n) << "induced sort";
+    EXPECT_EQ(positions(induced.begin() + 1, induced.end()), expected) << "induced sort";
 
     positions doubled(at(n));
     positions ranks(at(n));
@@ -234,10 +235,12 @@ TEST(SuffixSortCorners, ShortStringsSortAsInTheReference)
     }
     for (const nibbles_t& s : inputs) {
         const positions expected = reference_suffix_array(s);
+        positions induced(s.size() + 1);
+        encoder::induced_sort_suffixes(s, 16, induced);
+        ASSERT_EQ(positions(induced.begin() + 1, induced.end()), expected)
+            << "induced sort, input of " << s.size() << " nibbles";
         positions sorted(s.size());
         positions ranks(s.size());
-        encoder::induced_sort_suffixes(s, 16, sorted);
-        ASSERT_EQ(sorted, expected) << "induced sort, input of " << s.size() << " nibbles";
         ASSERT_TRUE(encoder::sort_by_prefix_doubling(s, std::numeric_limits<std::int64_t>::max(), sorted, ranks));
         ASSERT_EQ(sorted, expected) << "prefix doubling, input of " << s.size() << " nibbles";
     }

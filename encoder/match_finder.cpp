@@ -125,16 +125,20 @@ match_finder make_match_finder(std::span<const std::uint8_t> nibbles)
 // nibbles above its length of all.
 constexpr std::int32_t MOST_EXCESS = back_reference_nibbles(1, CODE_CLASSES - 1) - 1;
 
-class_matches next_matches(match_finder& finder, std::int32_t slack)
+class_matches next_matches(match_finder& finder, search_limits limits)
 {
+    const std::int32_t slack = limits.slack;
     class_matches matches;
     const std::int32_t rank = finder.index.rank_of[static_cast<std::size_t>(finder.position)];
     const std::int32_t longest = finder.longest[static_cast<std::size_t>(finder.position)];
     // The cheapest back-references of a class, for their length, are its
     // longest, which are at most `longest` long; and each class takes a
     // nibble more than the one before.
-    const std::int32_t classes =
+    std::int32_t classes =
         slack >= MOST_EXCESS ? std::int32_t{CODE_CLASSES} : slack + longest - back_reference_nibbles(longest, 0) + 1;
+    if (finder.position + longest <= limits.covered_to) {
+        classes = std::min(classes, static_cast<std::int32_t>(limits.covered_from));
+    }
     std::int32_t reach = 0;  // the longest match of the classes before d
     for (unsigned d = 0; d < CODE_CLASSES && finder.position >= distance_first(d); ++d) {
         if (d > 0) {

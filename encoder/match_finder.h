@@ -88,11 +88,20 @@ struct match_finder {
 
 match_finder make_match_finder(std::span<const std::uint8_t> nibbles);
 
+// What the parse knows at a position that spares the finder classes (see
+// optimal_parse.cpp): a class is not needed where each of its
+// back-references would take more than `slack` nibbles above the nibbles it
+// copies; nor are the classes from `covered_from` on where the position's
+// longest match ends by `covered_to`.
+struct search_limits {
+    std::int32_t slack;
+    std::int32_t covered_to;
+    unsigned covered_from;
+};
+
 // The longest match of each distance class that is needed at the finder's
 // position, and a length of 0 for the others; then the finder moves on by
-// one. Called once for each position, in increasing order. A class is not
-// needed where each of its back-references would take more than `slack`
-// nibbles above the nibbles it copies (see optimal_parse.cpp).
-class_matches next_matches(match_finder& finder, std::int32_t slack);
+// one. Called once for each position, in increasing order.
+class_matches next_matches(match_finder& finder, search_limits limits);
 
 }  // namespace encoder

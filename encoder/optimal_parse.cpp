@@ -140,6 +140,24 @@
 //     match grows with the distance class), to the same node for fewer
 //     nibbles, so the dearer class's offer is no lighter than what the
 //     node has, and the pass keeps only a lighter one.
+// (j) A back-reference offered at i, that leads to r with a path of
+//     weight w there, covers every later back-reference, from some j > i,
+//     that leads to a node q <= r with a path no lighter than w: leaving
+//     those out keeps the least weight of a whole path, though not always
+//     the same stream of that weight. Take a lightest path with a covered
+//     token, e from j to q the first. Its part to j has no covered token,
+//     so it weighs at least F'(j), the least weight to j without them, and
+//     the path at least F'(j) + c(e) + W(q) >= w + W(r), by (b); which the
+//     path the pass keeps to i, the covering back-reference and a lightest
+//     path from r weigh, whose first covered token, if any, starts at r or
+//     later. So after at most as many steps as there are nodes a lightest
+//     path has no covered token. The pass keeps two: the covering one, and
+//     the one that leads farthest, which covers once the other leads no
+//     farther than the pass has come. A distance class d is not searched
+//     where the longest match from j ends by r and its cheapest
+//     back-reference, of 2 + d nibbles, leads to a path no lighter than w.
+//     Where a long match was taken, most positions it covers have no class
+//     to search but the nearest.
 #include "encoder/optimal_parse.h"
 
 #include <algorithm>
@@ -344,6 +362,57 @@ static_assert([] {
     return true;
 }());
 
+// The back-references that cover later ones, (j) above.
+struct cover {
+    std::int32_t reach = 0;      // the node it leads to
+    weight through = UNREACHED;  // the weight of the path through it there
+};
+
+struct covers {
+    cover covering;  // later back-references to no farther and no lighter are left out
+    cover farthest;  // the one offered so far that leads farthest, the lightest of those
+
+    bool covered(std::int32_t to, weight through) const { return to <= covering.reach && through >= covering.through; }
+
+    void offered(std::int32_t to, weight through)
+    {
+        if (to > farthest.reach || (to == farthest.reach && through < farthest.through)) {
+            farthest = {to, through};
+        }
+        if (to >= covering.reach && through <= covering.through) {
+            covering = {to, through};
+        }
+    }
+
+    // At node i, before its offers: a cover that leads no farther than i
+    // covers nothing from here on.
+    void move_to(std::int32_t i)
+    {
+        if (covering.reach <= i) {
+            covering = farthest.reach > i ? farthest : cover{};
+        }
+    }
+};
+
+// What the finder may leave out at the final node i: the classes of the
+// slack's (g), and those (j) covers where the longest match ends by the
+// covering reach.
+search_limits limits_at(const covers& cover_at, const path_nodes& nodes, std::int32_t i, std::int32_t slack)
+{
+    search_limits limits{slack, cover_at.covering.reach, CODE_CLASSES};
+    if (cover_at.covering.reach <= i) {
+        return limits;  // nothing covers
+    }
+    const weight at_i = nodes.best[as_index(i)];
+    for (unsigned d = 0; d < CODE_CLASSES; ++d) {
+        if (at_i + token_weight(2 + std::int64_t{d}) >= cover_at.covering.through) {
+            limits.covered_from = d;
+            break;
+        }
+    }
+    return limits;
+}
+
 // Keeps the token from i that leads to `to` with a path of weight
 // `through` if that is lighter than the way in found so far.
 void relax(path_nodes& nodes, std::int32_t to, weight through, last_token token)
@@ -359,9 +428,11 @@ void relax(path_nodes& nodes, std::int32_t to, weight through, last_token token)
 // they lead to: the distance classes cheapest first, each only if its
 // match is longer than those of the cheaper ones, and for each length
 // class the longest length the match allows, if a literal run of that
-// length takes more nibbles, no cheaper class offered it (see (i)) and it
-// takes no more than `slack` nibbles above its length (see (g)).
-void offer_back_references(path_nodes& nodes, std::int32_t i, const class_matches& matches, std::int32_t slack)
+// length takes more nibbles, no cheaper class offered it (see (i)), it
+// takes no more than `slack` nibbles above its length (see (g)) and no
+// back-reference offered before covers it (see (j)).
+void offer_back_references(path_nodes& nodes, covers& cover_at, std::int32_t i, const class_matches& matches,
+                           std::int32_t slack)
 {
     unsigned found = 0;  // the distance classes with a match, a bit each
     for (unsigned d = 0; d < CODE_CLASSES; ++d) {
@@ -382,26 +453,30 @@ void offer_back_references(path_nodes& nodes, std::int32_t i, const class_matche
         for (unsigned l = length_class_of(shortest); l <= longest; ++l) {
             const std::int32_t length = l < longest ? length_class_lasts[l] : match.length;
             const std::int32_t nibbles = static_cast<std::int32_t>(l + 1 + d + 1);
-            if (nibbles - length <= slack) {
-                relax(nodes, i + length, at_i + token_weight(nibbles), token);
+            const weight through = at_i + token_weight(nibbles);
+            if (nibbles - length <= slack && !cover_at.covered(i + length, through)) {
+                relax(nodes, i + length, through, token);
+                cover_at.offered(i + length, through);
             }
         }
     }
 }
 
 // The nodes of the lightest paths from 0 to each of the n positions, each
-// with the last token of its path; `matches_at(i, slack)` gives the
-// matches at i that the slack leaves needed, called once for each position
-// in increasing order.
+// with the last token of its path; `matches_at(i, limits)` gives the
+// matches at i that the limits leave needed, called once for each
+// position in increasing order.
 template <typename matches_source>
 path_nodes lightest_paths(std::int32_t n, matches_source&& matches_at)
 {
     path_nodes nodes(as_index(n));
     literal_starts kept(as_index(n));
+    covers cover_at;
     take_start(kept, nodes, 0);
     for (std::int32_t i = 0; i < n; ++i) {
         const std::int32_t slack = back_reference_slack(kept, nodes, i);
-        offer_back_references(nodes, i, matches_at(i, slack), slack);
+        cover_at.move_to(i);
+        offer_back_references(nodes, cover_at, i, matches_at(i, limits_at(cover_at, nodes, i, slack)), slack);
         pull_literal_runs(nodes, kept, i + 1);
         take_start(kept, nodes, i + 1);
     }
@@ -434,7 +509,7 @@ std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles)
     match_finder finder = make_match_finder(nibbles);
     const path_nodes nodes =
         lightest_paths(static_cast<std::int32_t>(nibbles.size()),
-                       [&finder](std::int32_t, std::int32_t slack) { return next_matches(finder, slack); });
+                       [&finder](std::int32_t, search_limits limits) { return next_matches(finder, limits); });
     finder = {};
     return trace_back(nodes);
 }
@@ -443,8 +518,8 @@ std::vector<class_matches> matches_taken(std::span<const std::uint8_t> nibbles)
 {
     match_finder finder = make_match_finder(nibbles);
     std::vector<class_matches> taken(nibbles.size());
-    lightest_paths(static_cast<std::int32_t>(nibbles.size()), [&](std::int32_t i, std::int32_t slack) {
-        return taken[as_index(i)] = next_matches(finder, slack);
+    lightest_paths(static_cast<std::int32_t>(nibbles.size()), [&](std::int32_t i, search_limits limits) {
+        return taken[as_index(i)] = next_matches(finder, limits);
     });
     return taken;
 }
@@ -453,7 +528,7 @@ std::vector<token> parse_matches(std::span<const class_matches> matches)
 {
     return trace_back(lightest_paths(
         static_cast<std::int32_t>(matches.size()),
-        [matches](std::int32_t i, std::int32_t) -> const class_matches& { return matches[as_index(i)]; }));
+        [matches](std::int32_t i, search_limits) -> const class_matches& { return matches[as_index(i)]; }));
 }
 
 }  // namespace encoder

@@ -1,7 +1,7 @@
-// The smallest streams of the benchmark corpus, as the encoder first found
-// them: the least nibbles and, of those, the fewest tokens that decode to
-// each file. These figures belong to the format, not to the encoder, so
-// any change that makes the encoder faster must keep them. Over 64 KiB of
+// The smallest streams of the benchmark corpus: the least nibbles and, of
+// those, the fewest tokens that decode to each file. These figures belong
+// to the format, not to the encoder, so any change that makes the encoder
+// faster must keep them, even where a tie gives other bytes. Over 64 KiB of
 // input, literal runs take count codes of up to six nibbles, which the
 // short inputs of the exhaustive search never reach.
 #include <gtest/gtest.h>

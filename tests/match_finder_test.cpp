@@ -13,6 +13,9 @@
 
 namespace {
 
+// No class left out for the parse's sake.
+constexpr encoder::search_limits unlimited{2 * encoder::ENCODE_LIMIT, 0, encoder::CODE_CLASSES};
+
 using nibbles_t = std::vector<std::uint8_t>;
 
 // Runs, repeats near and far, and noise: every distance class gets matches.
@@ -141,7 +144,7 @@ TEST(MatchFinder, FindsTheLongestMatchOfEveryNeededDistanceClass)
     const nibbles_t s = mixed_nibbles(6000, 9);
     encoder::match_finder finder = encoder::make_match_finder(s);
     for (std::size_t i = 0; i < s.size(); ++i) {
-        expect_needed_matches(s, i, encoder::next_matches(finder, 2 * encoder::ENCODE_LIMIT));
+        expect_needed_matches(s, i, encoder::next_matches(finder, unlimited));
         if (HasFatalFailure()) {
             return;
         }
@@ -160,7 +163,7 @@ TEST(MatchFinder, FindsTheFarthestClassesAtSampledPositions)
     }
     encoder::match_finder finder = encoder::make_match_finder(s);
     for (std::size_t i = 0; i < s.size(); ++i) {
-        const encoder::class_matches found = encoder::next_matches(finder, 2 * encoder::ENCODE_LIMIT);
+        const encoder::class_matches found = encoder::next_matches(finder, unlimited);
         if (i % 1499 == 0 || i % 3001 < 3) {
             expect_needed_matches(s, i, found);
             if (HasFatalFailure()) {

@@ -41,7 +41,7 @@ class_match longer_neighbour(const match_finder& finder, std::int32_t rank, std:
                              std::int32_t floor)
 {
     const suffix_index& index = finder.index;
-    // The position's suffix runs past nibble `floor`: floor < longest_anywhere.
+    // The position's suffix runs past nibble `floor`: floor < longest_previous.
     const std::uint8_t at_floor = index.text[static_cast<std::size_t>(finder.position + floor)];
     class_match best;
     for (const std::int32_t neighbour : {below, above}) {
@@ -96,15 +96,46 @@ class_match nearest_class_match(const match_finder& finder, std::int32_t rank, s
     return longer_neighbour(finder, rank, below, above, floor);
 }
 
-// The longest match of each position with any other suffix: the longer of
-// those with its two sort neighbours. No distance class reaches further.
-std::vector<std::int32_t> longest_anywhere(const suffix_index& index)
+// The longest match of each position with an earlier one, the longest
+// previous factor: no distance class reaches further. It is the longer of
+// the matches with the nearest ranks below and above whose suffixes start
+// earlier. A walk along the ranks keeps a stack of ranks whose starts grow,
+// each with the prefix it shares with the one beneath it: the ranks it
+// pops start later than the new one, and the prefix the new rank shares
+// with the one left on top is the least of the shares on the way down.
+template <bool Upwards>
+void nearest_earlier_shares(const suffix_index& index, std::vector<std::int32_t>& stack,
+                            std::vector<std::int32_t>& beneath, std::vector<std::int32_t>& longest)
 {
     const std::vector<std::int32_t>& lcp = index.lcp;
-    std::vector<std::int32_t> longest(lcp.size());
-    for (std::size_t r = 0; r < lcp.size(); ++r) {
-        longest[static_cast<std::size_t>(index.suffix_at[r])] = std::max(lcp[r], r + 1 < lcp.size() ? lcp[r + 1] : 0);
+    const std::vector<std::int32_t>& suffix_at = index.suffix_at;
+    const std::size_t n = lcp.size();
+    stack.clear();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t r = Upwards ? k : n - 1 - k;
+        // The prefix shared with the rank walked just before.
+        std::int32_t shared = k == 0 ? 0 : lcp[Upwards ? r : r + 1];
+        const std::int32_t start = suffix_at[r];
+        while (!stack.empty() && suffix_at[static_cast<std::size_t>(stack.back())] > start) {
+            shared = std::min(shared, beneath[static_cast<std::size_t>(stack.back())]);
+            stack.pop_back();
+        }
+        beneath[r] = stack.empty() ? 0 : shared;
+        std::int32_t& best = longest[static_cast<std::size_t>(start)];
+        best = std::max(best, beneath[r]);
+        stack.push_back(static_cast<std::int32_t>(r));
     }
+}
+
+std::vector<std::int32_t> longest_previous(const suffix_index& index)
+{
+    const std::size_t n = index.lcp.size();
+    std::vector<std::int32_t> longest(n, 0);
+    std::vector<std::int32_t> stack;
+    stack.reserve(n);
+    std::vector<std::int32_t> beneath(n);
+    nearest_earlier_shares<true>(index, stack, beneath, longest);
+    nearest_earlier_shares<false>(index, stack, beneath, longest);
     return longest;
 }
 
@@ -114,7 +145,7 @@ match_finder make_match_finder(std::span<const std::uint8_t> nibbles)
 {
     match_finder finder;
     finder.index = build_suffix_index(nibbles);
-    finder.longest = longest_anywhere(finder.index);
+    finder.longest = longest_previous(finder.index);
     for (unsigned d = 1; d < CODE_CLASSES; ++d) {
         finder.windows[d] = make_rank_set(static_cast<std::int32_t>(nibbles.size()));
     }

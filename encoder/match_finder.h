@@ -79,7 +79,7 @@ using class_matches = std::array<class_match, CODE_CLASSES>;
 // and give the same neighbours.
 struct match_finder {
     suffix_index index;
-    // longest[i]: the longest match of position i with any other suffix,
+    // longest[i]: the longest match of position i with an earlier one,
     // laid out in text order so that the finder reads it in sequence.
     std::vector<std::int32_t> longest;
     std::array<rank_set, CODE_CLASSES> windows;

@@ -167,8 +167,11 @@ class_matches next_matches(match_finder& finder, search_limits limits)
     // nibble more than the one before.
     std::int32_t classes =
         slack >= MOST_EXCESS ? std::int32_t{CODE_CLASSES} : slack + longest - back_reference_nibbles(longest, 0) + 1;
-    if (finder.position + longest <= limits.covered_to) {
-        classes = std::min(classes, static_cast<std::int32_t>(limits.covered_from));
+    for (std::size_t k = 0; k < limits.cover_count; ++k) {
+        if (finder.position + longest <= limits.covers[k].reach) {
+            classes = std::min(classes, static_cast<std::int32_t>(limits.covers[k].first_class));
+            break;
+        }
     }
     std::int32_t reach = 0;  // the longest match of the classes before d
     for (unsigned d = 0; d < CODE_CLASSES && finder.position >= distance_first(d); ++d) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -88,15 +89,23 @@ struct match_finder {
 
 match_finder make_match_finder(std::span<const std::uint8_t> nibbles);
 
+// The most back-references the parse keeps that cover later ones.
+inline constexpr std::size_t COVERS = 2;
+
 // What the parse knows at a position that spares the finder classes (see
 // optimal_parse.cpp): a class is not needed where each of its
 // back-references would take more than `slack` nibbles above the nibbles it
-// copies; nor are the classes from `covered_from` on where the position's
-// longest match ends by `covered_to`.
+// copies; nor, for the first cover whose reach the position's longest match
+// ends by, the classes from its first_class on.
 struct search_limits {
+    struct cover_limit {
+        std::int32_t reach;
+        unsigned first_class;
+    };
+
     std::int32_t slack;
-    std::int32_t covered_to;
-    unsigned covered_from;
+    std::array<cover_limit, COVERS> covers;  // nearest reach first
+    std::size_t cover_count;
 };
 
 // The longest match of each distance class that is needed at the finder's

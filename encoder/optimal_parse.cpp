@@ -151,13 +151,14 @@
 //     path the pass keeps to i, the covering back-reference and a lightest
 //     path from r weigh, whose first covered token, if any, starts at r or
 //     later. So after at most as many steps as there are nodes a lightest
-//     path has no covered token. The pass keeps two: the covering one, and
-//     the one that leads farthest, which covers once the other leads no
-//     farther than the pass has come. A distance class d is not searched
-//     where the longest match from j ends by r and its cheapest
-//     back-reference, of 2 + d nibbles, leads to a path no lighter than w.
-//     Where a long match was taken, most positions it covers have no class
-//     to search but the nearest.
+//     path has no covered token. The pass keeps a few covering ones that
+//     no other offered one beats in both reach and weight, and forgets
+//     those that lead no farther than it has come, which cover nothing
+//     more; keeping fewer only covers less. A distance class d is not
+//     searched where the longest match from j with an earlier position
+//     ends by r and its cheapest back-reference, of 2 + d nibbles, leads to
+//     a path no lighter than w. Where a long match was taken, most
+//     positions it covers have no class to search but the nearest.
 #include "encoder/optimal_parse.h"
 
 #include <algorithm>
@@ -362,53 +363,98 @@ static_assert([] {
     return true;
 }());
 
-// The back-references that cover later ones, (j) above.
+// The back-references that cover later ones, (j) above: of those offered
+// that lead past the current node, a few that no other offered one beats
+// in both reach and weight. Nearest reach first, they then weigh more the
+// farther they lead, so that the first that leads far enough is the
+// lightest of those that do.
 struct cover {
-    std::int32_t reach = 0;      // the node it leads to
-    weight through = UNREACHED;  // the weight of the path through it there
+    std::int32_t reach = 0;  // the node it leads to
+    weight through = 0;      // the weight of the path through it there
 };
 
 struct covers {
-    cover covering;  // later back-references to no farther and no lighter are left out
-    cover farthest;  // the one offered so far that leads farthest, the lightest of those
+    std::array<cover, COVERS> kept{};
+    std::size_t count = 0;
 
-    bool covered(std::int32_t to, weight through) const { return to <= covering.reach && through >= covering.through; }
-
-    void offered(std::int32_t to, weight through)
+    // The lightest that leads at least to `to`, or none.
+    const cover* reaching(std::int32_t to) const
     {
-        if (to > farthest.reach || (to == farthest.reach && through < farthest.through)) {
-            farthest = {to, through};
+        for (std::size_t k = 0; k < count; ++k) {
+            if (kept[k].reach >= to) {
+                return &kept[k];
+            }
         }
-        if (to >= covering.reach && through <= covering.through) {
-            covering = {to, through};
-        }
+        return nullptr;
     }
 
-    // At node i, before its offers: a cover that leads no farther than i
-    // covers nothing from here on.
+    bool covered(std::int32_t to, weight through) const
+    {
+        const cover* c = reaching(to);
+        return c != nullptr && through >= c->through;
+    }
+
+    // Takes in an offered back-reference that none covers, in place of
+    // those it beats; where there are too many, the nearest goes.
+    void offered(std::int32_t to, weight through)
+    {
+        std::size_t beyond = 0;  // the first that leads farther
+        while (beyond < count && kept[beyond].reach <= to) {
+            ++beyond;
+        }
+        std::size_t at = beyond;  // the first of those before it that weigh no less
+        while (at > 0 && kept[at - 1].through >= through) {
+            --at;
+        }
+        if (at == beyond && count == COVERS) {
+            if (at == 0) {
+                return;  // it would be the nearest, which goes
+            }
+            std::copy(kept.begin() + 1, kept.begin() + static_cast<std::ptrdiff_t>(at), kept.begin());
+            --at;
+            --beyond;
+            --count;
+        }
+        // [at, beyond) are beaten: the later ones move to follow the new one.
+        const auto first = kept.begin() + static_cast<std::ptrdiff_t>(beyond);
+        const auto last = kept.begin() + static_cast<std::ptrdiff_t>(count);
+        if (at + 1 < beyond) {
+            std::copy(first, last, kept.begin() + static_cast<std::ptrdiff_t>(at + 1));
+        } else if (at + 1 > beyond) {
+            std::copy_backward(first, last, last + 1);
+        }
+        kept[at] = {to, through};
+        count = count - (beyond - at) + 1;
+    }
+
+    // At node i, before its offers: those that lead no farther than i
+    // cover nothing from here on.
     void move_to(std::int32_t i)
     {
-        if (covering.reach <= i) {
-            covering = farthest.reach > i ? farthest : cover{};
+        std::size_t gone = 0;
+        while (gone < count && kept[gone].reach <= i) {
+            ++gone;
         }
+        std::copy(kept.begin() + static_cast<std::ptrdiff_t>(gone), kept.begin() + static_cast<std::ptrdiff_t>(count),
+                  kept.begin());
+        count -= gone;
     }
 };
 
 // What the finder may leave out at the final node i: the classes of the
-// slack's (g), and those (j) covers where the longest match ends by the
-// covering reach.
+// slack's (g), and for each cover those whose cheapest back-reference, of
+// 2 + d nibbles, it covers, where the longest match ends by its reach.
 search_limits limits_at(const covers& cover_at, const path_nodes& nodes, std::int32_t i, std::int32_t slack)
 {
-    search_limits limits{slack, cover_at.covering.reach, CODE_CLASSES};
-    if (cover_at.covering.reach <= i) {
-        return limits;  // nothing covers
-    }
+    search_limits limits{slack, {}, cover_at.count};
     const weight at_i = nodes.best[as_index(i)];
-    for (unsigned d = 0; d < CODE_CLASSES; ++d) {
-        if (at_i + token_weight(2 + std::int64_t{d}) >= cover_at.covering.through) {
-            limits.covered_from = d;
-            break;
-        }
+    for (std::size_t k = 0; k < cover_at.count; ++k) {
+        // The most nibbles c whose path, of weight at_i + token_weight(c),
+        // weighs less than the cover's: 2 + d > c from class d on.
+        const weight margin = cover_at.kept[k].through - at_i;
+        const std::int64_t uncovered = margin <= 1 ? -1 : (margin - 2) >> TOKEN_BITS;
+        limits.covers[k] = {cover_at.kept[k].reach,
+                            static_cast<unsigned>(std::clamp<std::int64_t>(uncovered - 1, 0, CODE_CLASSES))};
     }
     return limits;
 }

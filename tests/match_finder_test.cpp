@@ -14,7 +14,7 @@
 namespace {
 
 // No class left out for the parse's sake.
-constexpr encoder::search_limits unlimited{2 * encoder::ENCODE_LIMIT, 0, encoder::CODE_CLASSES};
+constexpr encoder::search_limits unlimited{2 * encoder::ENCODE_LIMIT, {}, 0};
 
 using nibbles_t = std::vector<std::uint8_t>;
 

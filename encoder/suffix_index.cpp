@@ -20,8 +20,8 @@ std::size_t at(std::int32_t i)
 
 // Nibbles compared directly before the minima of the LCP array answer:
 // most shared prefixes are shorter, and a few words cost less than a
-// range minimum.
-constexpr std::int32_t DIRECT_NIBBLES = 64;
+// range minimum; where prefixes are long, as in runs, more words cost more.
+constexpr std::int32_t DIRECT_NIBBLES = 32;
 
 // Sort ranks of neighbours whose common prefix is measured in the pass
 // in rank order; the longer ones, in the walk that follows.

@@ -99,43 +99,48 @@ class_match nearest_class_match(const match_finder& finder, std::int32_t rank, s
 // The longest match of each position with an earlier one, the longest
 // previous factor: no distance class reaches further. It is the longer of
 // the matches with the nearest ranks below and above whose suffixes start
-// earlier. A walk along the ranks keeps a stack of ranks whose starts grow,
-// each with the prefix it shares with the one beneath it: the ranks it
-// pops start later than the new one, and the prefix the new rank shares
-// with the one left on top is the least of the shares on the way down.
-template <bool Upwards>
-void nearest_earlier_shares(const suffix_index& index, std::vector<std::int32_t>& stack,
-                            std::vector<std::int32_t>& beneath, std::vector<std::int32_t>& longest)
+// earlier. A walk along the ranks keeps a stack of the starts it has met
+// that no later-met start below them undercuts, each with the prefix it
+// shares with the one beneath it: the starts it pops are later than the
+// new one, and the prefix the new rank shares with the one left on top is
+// the least of the shares on the way down. `share(r, s)` takes rank r's.
+template <bool Upwards, class Share>
+void walk_earlier_neighbours(const suffix_index& index, Share share)
 {
+    struct met {
+        std::int32_t start;
+        std::int32_t beneath;  // the prefix shared with the one beneath
+    };
     const std::vector<std::int32_t>& lcp = index.lcp;
-    const std::vector<std::int32_t>& suffix_at = index.suffix_at;
     const std::size_t n = lcp.size();
-    stack.clear();
+    std::vector<met> stack;
+    stack.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t r = Upwards ? k : n - 1 - k;
         // The prefix shared with the rank walked just before.
         std::int32_t shared = k == 0 ? 0 : lcp[Upwards ? r : r + 1];
-        const std::int32_t start = suffix_at[r];
-        while (!stack.empty() && suffix_at[static_cast<std::size_t>(stack.back())] > start) {
-            shared = std::min(shared, beneath[static_cast<std::size_t>(stack.back())]);
+        const std::int32_t start = index.suffix_at[r];
+        while (!stack.empty() && stack.back().start > start) {
+            shared = std::min(shared, stack.back().beneath);
             stack.pop_back();
         }
-        beneath[r] = stack.empty() ? 0 : shared;
-        std::int32_t& best = longest[static_cast<std::size_t>(start)];
-        best = std::max(best, beneath[r]);
-        stack.push_back(static_cast<std::int32_t>(r));
+        if (stack.empty()) {
+            shared = 0;
+        }
+        share(r, shared);
+        stack.push_back({start, shared});
     }
 }
 
 std::vector<std::int32_t> longest_previous(const suffix_index& index)
 {
     const std::size_t n = index.lcp.size();
-    std::vector<std::int32_t> longest(n, 0);
-    std::vector<std::int32_t> stack;
-    stack.reserve(n);
-    std::vector<std::int32_t> beneath(n);
-    nearest_earlier_shares<true>(index, stack, beneath, longest);
-    nearest_earlier_shares<false>(index, stack, beneath, longest);
+    std::vector<std::int32_t> below(n);
+    walk_earlier_neighbours<true>(index, [&below](std::size_t r, std::int32_t shared) { below[r] = shared; });
+    std::vector<std::int32_t> longest(n);
+    walk_earlier_neighbours<false>(index, [&](std::size_t r, std::int32_t shared) {
+        longest[static_cast<std::size_t>(index.suffix_at[r])] = std::max(below[r], shared);
+    });
     return longest;
 }
 

@@ -155,6 +155,15 @@ void split_into_groups(std::span<const packed> values, std::int32_t first, std::
     }
 }
 
+std::int64_t suffixes_in(const std::vector<group>& groups)
+{
+    std::int64_t count = 0;
+    for (const group g : groups) {
+        count += g.last - g.first + 1;
+    }
+    return count;
+}
+
 packed first_nibbles(std::span<const std::uint8_t> nibbles, std::int32_t i, packed following)
 {
     return (following >> 4) | (packed{nibbles[at(i)]} << (4 * (KEY_NIBBLES - 1)));
@@ -184,8 +193,8 @@ bool suits_prefix_doubling(std::span<const std::uint8_t> nibbles)
     return repeats < n * 3 / 10;
 }
 
-bool sort_by_prefix_doubling(std::span<const std::uint8_t> nibbles, std::int64_t budget, std::span<std::int32_t> sorted,
-                             std::span<std::int32_t> ranks)
+bool sort_by_prefix_doubling(std::span<const std::uint8_t> nibbles, std::int64_t budget, bool give_up_on_repeats,
+                             std::span<std::int32_t> sorted, std::span<std::int32_t> ranks)
 {
     const auto n = static_cast<std::int32_t>(nibbles.size());
     if (n == 0) {
@@ -206,6 +215,10 @@ bool sort_by_prefix_doubling(std::span<const std::uint8_t> nibbles, std::int64_t
     split_into_groups(values, 0, sorted, ranks, unsorted);
 
     std::int64_t work = 0;
+    std::int64_t left = suffixes_in(unsorted);
+    if (give_up_on_repeats && left > std::int64_t{n} * 6 / 10) {
+        return false;
+    }
     std::vector<group> next;
     for (std::int32_t h = KEY_NIBBLES; !unsorted.empty(); h *= 2) {
         // The numbers below run from 1 to n + h.
@@ -228,6 +241,13 @@ bool sort_by_prefix_doubling(std::span<const std::uint8_t> nibbles, std::int64_t
             split_into_groups(keys, g.first, sorted, ranks, next);
         }
         std::swap(unsorted, next);
+        // A round that sorts few of its suffixes shows a repeated short
+        // pattern, whose every doubling in length takes one more round.
+        const std::int64_t still = suffixes_in(unsorted);
+        if (give_up_on_repeats && still > left * 9 / 10 && still > n / 16) {
+            return false;
+        }
+        left = still;
     }
     return true;
 }

@@ -11,12 +11,6 @@
 
 namespace encoder {
 
-// Writes to `sorted` the starts of the suffixes of `nibbles` (letters
-// 0..15, at most 2^17 of them) in increasing order, a suffix that is a
-// prefix of another first, and to `ranks` the inverse: ranks[sorted[r]] = r.
-// Gives up, returning false with both unspecified, once the rounds have
-// sorted more than `budget` suffixes in all. Both spans have
-// nibbles.size() entries.
 // Whether prefix doubling is likely to sort `nibbles` faster than the
 // induced sort: whether fewer than about three in ten suffixes that start
 // in its first 16384 nibbles begin with the same 11 nibbles as a later one
@@ -24,7 +18,16 @@ namespace encoder {
 // there the induced sort is about as fast or faster.
 bool suits_prefix_doubling(std::span<const std::uint8_t> nibbles);
 
-bool sort_by_prefix_doubling(std::span<const std::uint8_t> nibbles, std::int64_t budget, std::span<std::int32_t> sorted,
-                             std::span<std::int32_t> ranks);
+// Writes to `sorted` the starts of the suffixes of `nibbles` (letters
+// 0..15, at most 2^17 of them) in increasing order, a suffix that is a
+// prefix of another first, and to `ranks` the inverse: ranks[sorted[r]] = r.
+// Gives up, returning false with both unspecified, once the rounds have
+// sorted more than `budget` suffixes in all; and, if `give_up_on_repeats`,
+// as soon as the string shows itself a repetition, which would take many
+// rounds: where more than six in ten suffixes share their first 11 nibbles
+// with another, or a round leaves nine in ten of its suffixes unsorted.
+// Both spans have nibbles.size() entries.
+bool sort_by_prefix_doubling(std::span<const std::uint8_t> nibbles, std::int64_t budget, bool give_up_on_repeats,
+                             std::span<std::int32_t> sorted, std::span<std::int32_t> ranks);
 
 }  // namespace encoder

@@ -39,7 +39,7 @@ bool sort_suffixes(std::span<const std::uint8_t> nibbles, suffix_index& index)
 {
     const auto n = static_cast<std::int64_t>(nibbles.size());
     if (suits_prefix_doubling(nibbles) &&
-        sort_by_prefix_doubling(nibbles, DOUBLING_ROUNDS * n, index.suffix_at, index.rank_of)) {
+        sort_by_prefix_doubling(nibbles, DOUBLING_ROUNDS * n, true, index.suffix_at, index.rank_of)) {
         return true;
     }
     // Sorted with the empty suffix first, which is then dropped.

@@ -142,7 +142,7 @@ TEST_P(SuffixSorts, AgreeWithTheReferenceSort)
 
     positions doubled(at(n));
     positions ranks(at(n));
-    ASSERT_TRUE(encoder::sort_by_prefix_doubling(s, std::numeric_limits<std::int64_t>::max(), doubled, ranks));
+    ASSERT_TRUE(encoder::sort_by_prefix_doubling(s, std::numeric_limits<std::int64_t>::max(), false, doubled, ranks));
     EXPECT_EQ(doubled, expected) << "prefix doubling";
     for (std::int32_t r = 0; r < n; ++r) {
         ASSERT_EQ(ranks[at(doubled[at(r)])], r) << "prefix doubling's rank of " << doubled[at(r)];
@@ -241,21 +241,35 @@ TEST(SuffixSortCorners, ShortStringsSortAsInTheReference)
             << "induced sort, input of " << s.size() << " nibbles";
         positions sorted(s.size());
         positions ranks(s.size());
-        ASSERT_TRUE(encoder::sort_by_prefix_doubling(s, std::numeric_limits<std::int64_t>::max(), sorted, ranks));
+        ASSERT_TRUE(
+            encoder::sort_by_prefix_doubling(s, std::numeric_limits<std::int64_t>::max(), false, sorted, ranks));
         ASSERT_EQ(sorted, expected) << "prefix doubling, input of " << s.size() << " nibbles";
     }
 }
 
-// A string that is one long repetition takes many rounds: the sort gives up
-// once they have sorted more suffixes than its budget.
-TEST(SuffixSortCorners, PrefixDoublingGivesUpPastItsBudget)
+// A string that is one long repetition takes many rounds: the sort gives
+// up once they have sorted more suffixes than its budget, or, if asked to,
+// as soon as the repetition shows: at once where most suffixes share their
+// first nibbles, or after a round that sorts few of its suffixes, as in a
+// long run after a random start. A random string it sorts either way.
+TEST(SuffixSortCorners, PrefixDoublingGivesUpOnRepetitions)
 {
-    const nibbles_t s = periodic(4096, 3);
-    positions sorted(s.size());
-    positions ranks(s.size());
-    EXPECT_FALSE(encoder::sort_by_prefix_doubling(s, 3 * 4096, sorted, ranks));
-    EXPECT_TRUE(encoder::sort_by_prefix_doubling(s, 20 * 4096, sorted, ranks));
-    EXPECT_EQ(sorted, reference_suffix_array(s));
+    const auto sorts = [](const nibbles_t& s, std::int64_t budget, bool give_up_on_repeats) {
+        positions sorted(s.size());
+        positions ranks(s.size());
+        const bool done = encoder::sort_by_prefix_doubling(s, budget, give_up_on_repeats, sorted, ranks);
+        EXPECT_TRUE(!done || sorted == reference_suffix_array(s)) << s.size() << " nibbles";
+        return done;
+    };
+    const nibbles_t period = periodic(4096, 3);
+    EXPECT_FALSE(sorts(period, 3 * 4096, false));
+    EXPECT_TRUE(sorts(period, 20 * 4096, false));
+    EXPECT_FALSE(sorts(period, 20 * 4096, true));
+    nibbles_t random_then_run = random_nibbles(4096, 16, 7);
+    random_then_run.resize(8192, 6);
+    EXPECT_TRUE(sorts(random_then_run, 20 * 8192, false));
+    EXPECT_FALSE(sorts(random_then_run, 20 * 8192, true));
+    EXPECT_TRUE(sorts(random_nibbles(8192, 16, 8), 20 * 8192, true));
 }
 
 }  // namespace

@@ -144,11 +144,76 @@ std::vector<std::int32_t> longest_previous(const suffix_index& index)
     return longest;
 }
 
+// A back-reference of length 1 in the farthest class takes the most
+// nibbles above its length of all.
+constexpr std::int32_t MOST_EXCESS = back_reference_nibbles(1, CODE_CLASSES - 1) - 1;
+
+// slack_lengths[s][d]: the shortest back-reference of class d that takes no
+// more than s nibbles above its length; the longer ones take no more
+// either, as the nibbles grow by at most one a nibble of length.
+inline constexpr auto slack_lengths = [] {
+    std::array<std::array<std::int32_t, CODE_CLASSES>, MOST_EXCESS> lengths{};
+    for (std::int32_t s = 0; s < MOST_EXCESS; ++s) {
+        for (unsigned d = 0; d < CODE_CLASSES; ++d) {
+            std::int32_t length = 1;
+            while (back_reference_nibbles(length, d) - length > s) {
+                ++length;
+            }
+            lengths[static_cast<std::size_t>(s)][d] = length;
+        }
+    }
+    return lengths;
+}();
+
+// The grams that tell whether a match can be long enough, from 2 to 4
+// nibbles.
+constexpr unsigned SHORTEST_GRAM = 2;
+constexpr unsigned LONGEST_GRAM = 4;
+
+// The first LONGEST_GRAM nibbles from the finder's position as a number,
+// the shorter grams in its upper digits; past the end, the padding's.
+std::size_t grams_at(const match_finder& finder)
+{
+    const std::uint8_t* at = &finder.index.text[static_cast<std::size_t>(finder.position)];
+    return std::size_t{at[0]} << 12 | std::size_t{at[1]} << 8 | std::size_t{at[2]} << 4 | at[3];
+}
+
+// Whether some position up to `last` nibbles back may share `need` nibbles
+// with the finder's: one that does starts with the same first nibbles,
+// and the newest of those is no farther back.
+bool may_match(const match_finder& finder, std::size_t grams, std::int32_t need, std::int32_t last)
+{
+    const std::int32_t i = finder.position;
+    const auto k = static_cast<unsigned>(std::min<std::int32_t>(need, LONGEST_GRAM));
+    if (k < SHORTEST_GRAM) {
+        return true;
+    }
+    if (i + static_cast<std::int32_t>(k) > static_cast<std::int32_t>(finder.longest.size())) {
+        return false;  // the suffix is shorter than `need`
+    }
+    const std::int32_t newest = finder.newest_start[k - SHORTEST_GRAM][grams >> (4 * (LONGEST_GRAM - k))];
+    return newest >= 0 && i - newest <= last;
+}
+
+void note_starts(match_finder& finder, std::size_t grams)
+{
+    const std::int32_t i = finder.position;
+    const auto n = static_cast<std::int32_t>(finder.longest.size());
+    for (unsigned k = SHORTEST_GRAM; k <= LONGEST_GRAM && i + static_cast<std::int32_t>(k) <= n; ++k) {
+        finder.newest_start[k - SHORTEST_GRAM][grams >> (4 * (LONGEST_GRAM - k))] = i;
+    }
+}
+
+static_assert(NIBBLE_PADDING >= LONGEST_GRAM - 1, "grams_at reads no further than the padding");
+
 }  // namespace
 
 match_finder make_match_finder(std::span<const std::uint8_t> nibbles)
 {
     match_finder finder;
+    for (unsigned k = SHORTEST_GRAM; k <= LONGEST_GRAM; ++k) {
+        finder.newest_start[k - SHORTEST_GRAM].assign(std::size_t{1} << (4 * k), -1);
+    }
     finder.index = build_suffix_index(nibbles);
     finder.longest = longest_previous(finder.index);
     for (unsigned d = 1; d < CODE_CLASSES; ++d) {
@@ -156,10 +221,6 @@ match_finder make_match_finder(std::span<const std::uint8_t> nibbles)
     }
     return finder;
 }
-
-// A back-reference of length 1 in the farthest class takes the most
-// nibbles above its length of all.
-constexpr std::int32_t MOST_EXCESS = back_reference_nibbles(1, CODE_CLASSES - 1) - 1;
 
 class_matches next_matches(match_finder& finder, search_limits limits)
 {
@@ -178,6 +239,7 @@ class_matches next_matches(match_finder& finder, search_limits limits)
             break;
         }
     }
+    const std::size_t grams = grams_at(finder);
     std::int32_t reach = 0;  // the longest match of the classes before d
     for (unsigned d = 0; d < CODE_CLASSES && finder.position >= distance_first(d); ++d) {
         if (d > 0) {
@@ -190,6 +252,16 @@ class_matches next_matches(match_finder& finder, search_limits limits)
         if (floor >= longest) {
             continue;
         }
+        // Where the slack is small, as in data that does not compress, a
+        // match no longer than it allows has only back-references the parse
+        // leaves out, and matches no longer than the floor are not needed;
+        // where no position of the class's reach starts as this one does,
+        // for as many nibbles as a longer match shares, the class has none.
+        if (slack < MOST_EXCESS &&
+            !may_match(finder, grams, std::max(floor + 1, slack_lengths[static_cast<std::size_t>(slack)][d]),
+                       distance_last(d))) {
+            continue;
+        }
         const rank_set& window = finder.windows[d];
         matches[d] =
             d == 0 ? nearest_class_match(finder, rank, floor)
@@ -199,6 +271,7 @@ class_matches next_matches(match_finder& finder, search_limits limits)
         }
         reach = std::max(reach, matches[d].length);
     }
+    note_starts(finder, grams);
     ++finder.position;
     return matches;
 }

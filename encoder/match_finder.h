@@ -84,6 +84,9 @@ struct match_finder {
     // laid out in text order so that the finder reads it in sequence.
     std::vector<std::int32_t> longest;
     std::array<rank_set, CODE_CLASSES> windows;
+    // newest_start[k - 2][g]: the newest position before `position` whose
+    // first k nibbles, for k = 2, 3, 4, read g as a number; -1 for none.
+    std::array<std::vector<std::int32_t>, 3> newest_start;
     std::int32_t position = 0;  // the position the next call of next_matches reports
 };
 

@@ -171,11 +171,16 @@ constexpr unsigned SHORTEST_GRAM = 2;
 constexpr unsigned LONGEST_GRAM = 4;
 
 // The first LONGEST_GRAM nibbles from the finder's position as a number,
-// the shorter grams in its upper digits; past the end, the padding's.
+// the shorter grams in its upper digits. Past the end of the string the
+// padding is read as 15, so that the digits before it stay as they are.
 std::size_t grams_at(const match_finder& finder)
 {
     const std::uint8_t* at = &finder.index.text[static_cast<std::size_t>(finder.position)];
-    return std::size_t{at[0]} << 12 | std::size_t{at[1]} << 8 | std::size_t{at[2]} << 4 | at[3];
+    std::size_t grams = 0;
+    for (unsigned k = 0; k < LONGEST_GRAM; ++k) {
+        grams = grams << 4 | (at[k] & 0xFU);
+    }
+    return grams;
 }
 
 // Whether some position up to `last` nibbles back may share `need` nibbles

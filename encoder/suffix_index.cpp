@@ -37,16 +37,23 @@ constexpr std::int64_t DOUBLING_ROUNDS = 3;
 // only a few nibbles.
 bool sort_suffixes(std::span<const std::uint8_t> nibbles, suffix_index& index)
 {
-    const auto n = static_cast<std::int64_t>(nibbles.size());
-    if (suits_prefix_doubling(nibbles) &&
-        sort_by_prefix_doubling(nibbles, DOUBLING_ROUNDS * n, true, index.suffix_at, index.rank_of)) {
-        return true;
+    const std::size_t n = nibbles.size();
+    if (suits_prefix_doubling(nibbles)) {
+        index.suffix_at.resize(n);
+        index.rank_of.resize(n);
+        if (sort_by_prefix_doubling(nibbles, DOUBLING_ROUNDS * static_cast<std::int64_t>(n), true, index.suffix_at,
+                                    index.rank_of)) {
+            return true;
+        }
     }
-    // Sorted with the empty suffix first, which is then dropped.
-    index.suffix_at.resize(nibbles.size() + 1);
+    // Sorted with the empty suffix first, which is then dropped; the ranks
+    // take their memory only after the sort's own is freed.
+    index.rank_of = positions();
+    index.suffix_at = positions(n + 1);
     induced_sort_suffixes(nibbles, 16, index.suffix_at);
     index.suffix_at.erase(index.suffix_at.begin());
-    for (std::size_t r = 0; r < nibbles.size(); ++r) {
+    index.rank_of.resize(n);
+    for (std::size_t r = 0; r < n; ++r) {
         index.rank_of[at(index.suffix_at[r])] = static_cast<std::int32_t>(r);
     }
     return false;
@@ -171,8 +178,6 @@ suffix_index build_suffix_index(std::span<const std::uint8_t> nibbles)
     if (nibbles.empty()) {
         return index;
     }
-    index.suffix_at.resize(nibbles.size());
-    index.rank_of.resize(nibbles.size());
     index.lcp = sort_suffixes(nibbles, index) ? near_neighbour_prefixes(index) : neighbour_prefixes(index);
     index.block_minima = minima_of_blocks(index.lcp);
     return index;

@@ -1,6 +1,7 @@
 #include "encoder/suffix_index.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 
@@ -61,22 +62,34 @@ bool sort_suffixes(std::span<const std::uint8_t> nibbles, suffix_index& index)
 
 // The LCP array, by Kasai's walk: the prefix shared with the sort neighbour
 // below shrinks by at most one from the suffix at i to the suffix at i + 1.
+// Each step of a walk waits for the comparison before it, so WALKS walks
+// go side by side, each over its own stretch of the text; each starts from
+// a length of 0, which is no longer than the one it finds.
 positions neighbour_prefixes(const suffix_index& index)
 {
+    constexpr std::int32_t WALKS = 8;
     const auto n = static_cast<std::int32_t>(index.suffix_at.size());
+    const std::int32_t stretch = (n + WALKS - 1) / WALKS;
     positions lcp(at(n), 0);
-    std::int32_t length = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t r = index.rank_of[at(i)];
-        if (r == 0) {
-            length = 0;
-            continue;
+    std::array<std::int32_t, WALKS> length{};
+    for (std::int32_t k = 0; k < stretch; ++k) {
+        for (std::int32_t walk = 0; walk < WALKS; ++walk) {
+            const std::int32_t i = walk * stretch + k;
+            if (i >= n) {
+                break;  // past the end of the last stretch, which may be shorter
+            }
+            std::int32_t& shared = length[at(walk)];
+            const std::int32_t r = index.rank_of[at(i)];
+            if (r == 0) {
+                shared = 0;
+                continue;
+            }
+            const std::int32_t j = index.suffix_at[at(r - 1)];
+            // Two suffixes of one padded string differ by the padding at the latest.
+            shared += shared_nibbles(&index.text[at(i + shared)], &index.text[at(j + shared)], n);
+            lcp[at(r)] = shared;
+            shared = std::max(0, shared - 1);
         }
-        const std::int32_t j = index.suffix_at[at(r - 1)];
-        // Two suffixes of one padded string differ by the padding at the latest.
-        length += shared_nibbles(&index.text[at(i + length)], &index.text[at(j + length)], n);
-        lcp[at(r)] = length;
-        length = std::max(0, length - 1);
     }
     return lcp;
 }

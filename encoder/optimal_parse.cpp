@@ -131,9 +131,17 @@
 //     value in the window, is looked at, by the two rules, and so it is the
 //     oldest looked at in the window; in the other classes a start of the
 //     window, or none, is offered, whose run weighs no less than the best
-//     one there. So the pass takes the same run. And no class from k on is
-//     looked at once the least value of all, the oldest start's, with the
-//     header of class k weighs no less than the way into the node found.
+//     one there. So the pass takes the same run. It need not look for it
+//     at every node: while no start comes and no class's oldest start
+//     leaves the class, each class keeps its best start and every run
+//     weighs one nibble more at the next node, so the lightest stays the
+//     lightest, with the same ties; a start that comes runs in class 0,
+//     the cheapest, and is the lightest if it weighs no more. No class
+//     from k on can hold the lightest once the least value of all, the
+//     oldest start's, with the header of class k weighs no less than the
+//     lightest found in the cheaper ones; and none is looked at where a
+//     run of class 0 from the oldest start weighs no less than the way
+//     into the node found.
 // (i) A distance class offers no length that a cheaper one reached: the
 //     cheaper class with the longest match so far offered the longest
 //     length of each length class its match covers (the shortest useful
@@ -229,47 +237,6 @@ static_assert(as_index(count_classes[CODE_CLASSES - 1].last) >= 2 * ENCODE_LIMIT
 // nibbles, differ by at most this much between two count classes.
 constexpr weight HEADER_SPREAD = weight{CODE_CLASSES - 1} << TOKEN_BITS;
 
-// The starts a literal run into a later node may take (see (h)): oldest
-// first, their values, weight(start) - start, strictly increasing, none
-// more than HEADER_SPREAD above the first. A start's value is read from
-// its node, which is final.
-struct literal_starts {
-    std::vector<std::int32_t> starts;
-    // For each count class, the first of the starts that are no farther
-    // back than the class's last count from the position last looked at.
-    std::array<std::size_t, CODE_CLASSES> oldest_in_class{};
-
-    explicit literal_starts(std::size_t n) { starts.reserve(n + 1); }
-};
-
-weight value_of(const path_nodes& nodes, std::int32_t start)
-{
-    return nodes.best[as_index(start)] - (weight{start} << TOKEN_BITS);
-}
-
-// Keeps j, whose node is final, among the starts if a literal run may
-// start there, 0 or a node its path reaches by a back-reference (see (e)),
-// and no start kept before beats it at every later node; then no start it
-// beats at every later node is kept.
-void take_start(literal_starts& kept, const path_nodes& nodes, std::int32_t j)
-{
-    if (j != 0 && nodes.last[as_index(j)].distance == 0) {
-        return;
-    }
-    std::vector<std::int32_t>& starts = kept.starts;
-    const weight value = value_of(nodes, j);
-    if (!starts.empty() && value > value_of(nodes, starts.front()) + HEADER_SPREAD) {
-        return;
-    }
-    while (!starts.empty() && value_of(nodes, starts.back()) >= value) {
-        starts.pop_back();
-    }
-    for (std::size_t& oldest : kept.oldest_in_class) {
-        oldest = std::min(oldest, starts.size());  // the starts after it were dropped
-    }
-    starts.push_back(j);
-}
-
 // The count class of a literal count c >= 1: class k ends where
 // 4 * (8^(k+1) - 1) / 7 begins, so k is the floor of log8((7c + 4) / 4).
 constexpr unsigned count_class_of(std::int32_t count)
@@ -286,24 +253,91 @@ static_assert([] {
     return true;
 }());
 
-// Takes the best literal run into j, whose nodes before j are all final:
-// of the count classes the cheapest first, the first whose best start
-// weighs less than the way into j found so far. In a class, that is the
-// oldest start kept in its window, which has the least value there. The
-// classes are visited newest start first, each one holding a start, until
-// the least value of all, the oldest start's, with the next class's
-// header weighs no less than the best found: no class from there on can
-// win. Then the node is final.
-void pull_literal_runs(path_nodes& nodes, literal_starts& kept, std::int32_t j)
+// The starts a literal run into a later node may take (see (h)): oldest
+// first, their values, weight(start) - start, strictly increasing, none
+// more than HEADER_SPREAD above the first. A start's value is read from
+// its node, which is final.
+//
+// While no start comes or leaves its count class, the best run moves on
+// with the position, one nibble heavier each: it is kept with the first
+// position where it may change.
+struct literal_starts {
+    std::vector<std::int32_t> starts;
+    weight least = 0;  // the value of the first, the least of all
+    // For each count class, the first of the starts that are no farther
+    // back than the class's last count from the position last looked at,
+    // or past the end where that start was dropped; and the fewest starts
+    // kept since then, before which each of those still holds.
+    std::array<std::size_t, CODE_CLASSES> oldest_in_class{};
+    std::size_t fewest = 0;
+    // The best run into j weighs lightest + j nibbles and starts at
+    // lightest_start, for every j from the one it was found for to before
+    // `until`.
+    weight lightest = UNREACHED;
+    std::int32_t lightest_start = 0;
+    std::int32_t until = 0;
+
+    explicit literal_starts(std::size_t n) { starts.reserve(n + 1); }
+};
+
+weight value_of(const path_nodes& nodes, std::int32_t start)
+{
+    return nodes.best[as_index(start)] - (weight{start} << TOKEN_BITS);
+}
+
+// Keeps j, whose node is final, among the starts if a literal run may
+// start there, 0 or a node its path reaches by a back-reference (see (e)),
+// and no start kept before beats it at every later node; then no start it
+// beats at every later node is kept. Its runs, of class 0 up to j + 3,
+// are the best ones if no start left weighs less: the starts dropped had
+// no smaller value, in a class no cheaper.
+inline void take_start(literal_starts& kept, const path_nodes& nodes, std::int32_t j)
+{
+    if (j != 0 && nodes.last[as_index(j)].distance == 0) {
+        return;
+    }
+    std::vector<std::int32_t>& starts = kept.starts;
+    const weight value = value_of(nodes, j);
+    if (!starts.empty() && value > kept.least + HEADER_SPREAD) {
+        return;
+    }
+    while (!starts.empty() && value_of(nodes, starts.back()) >= value) {
+        starts.pop_back();
+    }
+    kept.fewest = std::min(kept.fewest, starts.size());
+    if (starts.empty()) {
+        kept.least = value;
+    }
+    starts.push_back(j);
+    const weight run = value + token_weight(1);
+    if (run <= kept.lightest) {
+        kept.lightest = run;
+        kept.lightest_start = j;
+    }
+    kept.until = std::min(kept.until, j + count_classes[0].last + 1);
+}
+
+// Finds the best literal run into j and into the positions after it, as
+// far as it holds: of the count classes the cheapest first, the first
+// whose best start weighs least. In a class, that is the oldest start kept
+// in its window, which has the least value there. The classes are visited
+// newest start first, each one holding a start, until the least value of
+// all, the oldest start's, with the next class's header weighs no less
+// than the best found: no class from there on can win. The run holds until
+// the oldest start of a class leaves it, the first one of the class to.
+void find_lightest_run(literal_starts& kept, const path_nodes& nodes, std::int32_t j)
 {
     const std::vector<std::int32_t>& starts = kept.starts;
-    const weight least = value_of(nodes, starts.front());
-    weight best = nodes.best[as_index(j)];
-    std::int32_t from = -1;
+    for (std::size_t& oldest : kept.oldest_in_class) {
+        oldest = std::min(oldest, kept.fewest);  // the starts from there on were dropped
+    }
+    kept.fewest = starts.size();
+    kept.lightest = UNREACHED;
+    kept.until = std::numeric_limits<std::int32_t>::max();
     for (std::size_t newer = starts.size(); newer > 0;) {
         const unsigned k = count_class_of(j - starts[newer - 1]);
-        const weight header = token_weight(std::int64_t{1} + k + j);
-        if (least + header >= best) {
+        const weight header = token_weight(std::int64_t{1} + k);
+        if (kept.least + header >= kept.lightest) {
             break;
         }
         // The oldest start of the class lies at or before newer - 1.
@@ -311,16 +345,32 @@ void pull_literal_runs(path_nodes& nodes, literal_starts& kept, std::int32_t j)
         while (starts[oldest] < j - count_classes[k].last) {
             ++oldest;
         }
-        const weight through = value_of(nodes, starts[oldest]) + header;
-        if (through < best) {
-            best = through;
-            from = starts[oldest];
+        const weight run = value_of(nodes, starts[oldest]) + header;
+        if (run < kept.lightest) {
+            kept.lightest = run;
+            kept.lightest_start = starts[oldest];
         }
+        kept.until = std::min(kept.until, starts[oldest] + count_classes[k].last + 1);
         newer = oldest;
     }
-    if (from >= 0) {
-        nodes.best[as_index(j)] = best;
-        nodes.last[as_index(j)] = {from, 0};
+}
+
+// Takes the best literal run into j, whose nodes before j are all final,
+// if it weighs less than the way into j found so far; it is looked for
+// only where a run of class 0 from the first start would. Then the node
+// is final.
+inline void pull_literal_runs(path_nodes& nodes, literal_starts& kept, std::int32_t j)
+{
+    if (j >= kept.until) {
+        if (kept.least + token_weight(std::int64_t{1} + j) >= nodes.best[as_index(j)]) {
+            return;
+        }
+        find_lightest_run(kept, nodes, j);
+    }
+    const weight through = kept.lightest + (weight{j} << TOKEN_BITS);
+    if (through < nodes.best[as_index(j)]) {
+        nodes.best[as_index(j)] = through;
+        nodes.last[as_index(j)] = {kept.lightest_start, 0};
     }
 }
 
@@ -332,7 +382,7 @@ constexpr std::int64_t LONGEST_LITERAL_HEADER = 1 + (CODE_CLASSES - 1);
 // from the start of least value, the oldest kept: (g) above.
 std::int32_t back_reference_slack(const literal_starts& kept, const path_nodes& nodes, std::int32_t i)
 {
-    const std::int64_t least_value = value_of(nodes, kept.starts.front()) >> TOKEN_BITS;
+    const std::int64_t least_value = kept.least >> TOKEN_BITS;
     const std::int64_t nibbles = nodes.best[as_index(i)] >> TOKEN_BITS;
     return static_cast<std::int32_t>(
         std::min<std::int64_t>(least_value + i + LONGEST_LITERAL_HEADER - nibbles, 2 * ENCODE_LIMIT));
@@ -477,8 +527,8 @@ void relax(path_nodes& nodes, std::int32_t to, weight through, last_token token)
 // length takes more nibbles, no cheaper class offered it (see (i)), it
 // takes no more than `slack` nibbles above its length (see (g)) and no
 // back-reference offered before covers it (see (j)).
-void offer_back_references(path_nodes& nodes, covers& cover_at, std::int32_t i, const class_matches& matches,
-                           std::int32_t slack)
+inline void offer_back_references(path_nodes& nodes, covers& cover_at, std::int32_t i, const class_matches& matches,
+                                  std::int32_t slack)
 {
     unsigned found = 0;  // the distance classes with a match, a bit each
     for (unsigned d = 0; d < CODE_CLASSES; ++d) {

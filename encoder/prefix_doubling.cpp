@@ -62,35 +62,79 @@ packed key_of(packed value)
     return value >> POSITION_BITS;
 }
 
-// Sorts `values` by their bits from `low` to `high`, least significant
-// digit first, in digits of `digit_bits`, through `scratch`, as large.
-// Each pass moves the values from both ends at once: the front half to the
+// Values in one array.
+struct packed_array {
+    std::span<packed> values;
+
+    packed get(std::size_t i) const { return values[i]; }
+    void set(std::size_t i, packed v) const { values[i] = v; }
+};
+
+// Values cut in halves over two arrays of 32-bit entries: the first sort's
+// scratch space is the suffix array and the ranks, which it fills only
+// once it is done with it, and not memory of its own.
+struct split_array {
+    std::span<std::int32_t> low;
+    std::span<std::int32_t> high;
+
+    packed get(std::size_t i) const
+    {
+        return packed{static_cast<std::uint32_t>(high[i])} << 32 | static_cast<std::uint32_t>(low[i]);
+    }
+    void set(std::size_t i, packed v) const
+    {
+        low[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+        high[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(v >> 32));
+    }
+};
+
+using bounds = std::array<std::uint32_t, std::size_t{1} << MAX_DIGIT_BITS>;
+
+// One pass: moves the values from both ends at once, the front half to the
 // front of each bucket, in order, and the back half from the back of each
 // bucket, in order too, from its last value back. Where one digit comes
 // many times in a row, two chains of steps of a bucket's bound then run
 // side by side.
-void radix_sort(std::span<packed> values, std::span<packed> scratch, int low, int high, int digit_bits)
+template <class From, class To, class Digit>
+void move_by_digit(const From& from, const To& to, std::size_t size, bounds& front, bounds& back, Digit digit)
+{
+    for (std::size_t i = 0; i < size / 2; ++i) {
+        const packed a = from.get(i);
+        const packed b = from.get(size - 1 - i);
+        to.set(front[digit(a)]++, a);
+        to.set(--back[digit(b)], b);
+    }
+    if (size % 2 != 0) {
+        const packed middle = from.get(size / 2);
+        to.set(front[digit(middle)], middle);
+    }
+}
+
+// Sorts `values` by their bits from `low` to `high`, least significant
+// digit first, in digits of `digit_bits`, through `scratch`, as large.
+template <class Scratch>
+void radix_sort(std::span<packed> values, const Scratch& scratch, int low, int high, int digit_bits)
 {
     const int passes = (high - low + digit_bits - 1) / digit_bits;
     const packed mask = (packed{1} << digit_bits) - 1;
-    const auto digit = [&](packed v, int pass) {
-        return static_cast<std::size_t>((v >> (low + pass * digit_bits)) & mask);
+    const auto digit_of = [&](int pass) {
+        return
+            [shift = low + pass * digit_bits, mask](packed v) { return static_cast<std::size_t>((v >> shift) & mask); };
     };
     // Every digit's counts from one read of the values: their order does
     // not change them.
-    using bounds = std::array<std::uint32_t, std::size_t{1} << MAX_DIGIT_BITS>;
     std::array<bounds, MAX_PASSES> fronts{};
     for (const packed v : values) {
         for (int pass = 0; pass < passes; ++pass) {
-            ++fronts[static_cast<std::size_t>(pass)][digit(v, pass)];
+            ++fronts[static_cast<std::size_t>(pass)][digit_of(pass)(v)];
         }
     }
     const std::size_t size = values.size();
-    std::span<packed> from = values;
-    std::span<packed> to = scratch;
+    const packed_array in_place{values};
+    bool in_scratch = false;
     for (int pass = 0; pass < passes; ++pass) {
         bounds& front = fronts[static_cast<std::size_t>(pass)];
-        if (front[digit(from[0], pass)] == size) {
+        if (front[digit_of(pass)(values[0])] == size) {
             continue;  // a digit that every value shares moves none
         }
         bounds back{};
@@ -99,24 +143,24 @@ void radix_sort(std::span<packed> values, std::span<packed> scratch, int low, in
             sum += std::exchange(front[d], sum);
             back[d] = sum;
         }
-        for (std::size_t i = 0; i < size / 2; ++i) {
-            const packed a = from[i];
-            const packed b = from[size - 1 - i];
-            to[front[digit(a, pass)]++] = a;
-            to[--back[digit(b, pass)]] = b;
+        if (in_scratch) {
+            move_by_digit(scratch, in_place, size, front, back, digit_of(pass));
+        } else {
+            move_by_digit(in_place, scratch, size, front, back, digit_of(pass));
         }
-        if (size % 2 != 0) {
-            const packed middle = from[size / 2];
-            to[front[digit(middle, pass)]] = middle;
-        }
-        std::swap(from, to);
+        in_scratch = !in_scratch;
     }
-    if (from.data() != values.data()) {
-        std::copy(from.begin(), from.end(), values.begin());
+    if (in_scratch) {
+        for (std::size_t i = 0; i < size; ++i) {
+            values[i] = scratch.get(i);
+        }
     }
 }
 
-void sort_values(std::span<packed> values, std::span<packed> scratch, int key_bits)
+// Room for the radix sort of large groups, as large as the largest sorted.
+using scratch_space = std::vector<packed>;
+
+void sort_values(std::span<packed> values, scratch_space& scratch, int key_bits)
 {
     if (values.size() <= SMALL_GROUP) {
         for (std::size_t i = 1; i < values.size(); ++i) {
@@ -131,7 +175,9 @@ void sort_values(std::span<packed> values, std::span<packed> scratch, int key_bi
         std::sort(values.begin(), values.end());
     } else {
         // Two passes, of digits as narrow as that allows.
-        radix_sort(values, scratch.first(values.size()), POSITION_BITS, POSITION_BITS + key_bits, (key_bits + 1) / 2);
+        scratch.resize(std::max(scratch.size(), values.size()));
+        radix_sort(values, packed_array{std::span(scratch).first(values.size())}, POSITION_BITS,
+                   POSITION_BITS + key_bits, (key_bits + 1) / 2);
     }
 }
 
@@ -200,17 +246,16 @@ bool sort_by_prefix_doubling(std::span<const std::uint8_t> nibbles, std::int64_t
     if (n == 0) {
         return true;
     }
-    // Both written before they are read: left uninitialised.
+    // Written before it is read: left uninitialised, as fresh pages cost.
     const std::unique_ptr<packed[]> value_space = std::make_unique_for_overwrite<packed[]>(at(n));
-    const std::unique_ptr<packed[]> scratch_space = std::make_unique_for_overwrite<packed[]>(at(n));
     const std::span<packed> values(value_space.get(), at(n));
-    const std::span<packed> scratch(scratch_space.get(), at(n));
+    scratch_space scratch;
     packed key = 0;
     for (std::int32_t i = n; i-- > 0;) {
         key = first_nibbles(nibbles, i, key);
         values[at(i)] = key << POSITION_BITS | static_cast<packed>(i);
     }
-    radix_sort(values, scratch, POSITION_BITS, POSITION_BITS + 4 * KEY_NIBBLES, KEY_DIGIT_BITS);
+    radix_sort(values, split_array{sorted, ranks}, POSITION_BITS, POSITION_BITS + 4 * KEY_NIBBLES, KEY_DIGIT_BITS);
     std::vector<group> unsorted;
     split_into_groups(values, 0, sorted, ranks, unsorted);
 

@@ -39,8 +39,9 @@ constexpr int MAX_PASSES = 4;
 // MIDDLE_GROUP by comparisons, larger ones by digits.
 constexpr std::size_t SMALL_GROUP = 32;
 constexpr std::size_t MIDDLE_GROUP = 128;
-// The nibbles that suits_prefix_doubling looks at.
+// The nibbles that suits_prefix_doubling looks at, in as many stretches.
 constexpr std::size_t SAMPLE = 16384;
+constexpr std::size_t SAMPLES = 4;
 
 struct group {
     std::int32_t first;
@@ -219,24 +220,29 @@ packed first_nibbles(std::span<const std::uint8_t> nibbles, std::int32_t i, pack
 
 bool suits_prefix_doubling(std::span<const std::uint8_t> nibbles)
 {
-    // The first nibbles, as a sample; one bit for each hash of the first
-    // nibbles of a suffix, eight a suffix: a set bit found again is a
-    // repeat, or one time in about eight a chance.
-    const std::span<const std::uint8_t> sample = nibbles.first(std::min<std::size_t>(nibbles.size(), SAMPLE));
-    const auto n = static_cast<std::int32_t>(sample.size());
-    const int bits = std::max(10, static_cast<int>(std::bit_width(static_cast<std::uint32_t>(n))) + 3);
+    // As a sample, SAMPLES stretches spread over the string, so that one
+    // that starts unlike its rest is judged by the rest too; one bit for
+    // each hash of the first nibbles of a suffix, eight a suffix: a set bit
+    // found again is a repeat, or one time in about eight a chance. Within
+    // a stretch a key runs on past its end, as in the whole string.
+    const std::size_t stretch = std::min(nibbles.size(), SAMPLE) / SAMPLES;
+    const auto sampled = static_cast<std::int32_t>(stretch * SAMPLES);
+    const int bits = std::max(10, static_cast<int>(std::bit_width(static_cast<std::uint32_t>(sampled))) + 3);
     std::vector<std::uint64_t> seen(std::size_t{1} << (bits - 6));
     std::int32_t repeats = 0;
-    packed key = 0;
-    for (std::int32_t i = n; i-- > 0;) {
-        key = first_nibbles(sample, i, key);
-        const auto hash = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15) >> (64 - bits));
-        std::uint64_t& word = seen[hash >> 6];
-        const std::uint64_t bit = std::uint64_t{1} << (hash & 63);
-        repeats += (word & bit) != 0;
-        word |= bit;
+    for (std::size_t k = 0; k < SAMPLES; ++k) {
+        const std::span<const std::uint8_t> sample = nibbles.subspan(nibbles.size() / SAMPLES * k, stretch);
+        packed key = 0;
+        for (std::size_t i = sample.size(); i-- > 0;) {
+            key = first_nibbles(sample, static_cast<std::int32_t>(i), key);
+            const auto hash = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15) >> (64 - bits));
+            std::uint64_t& word = seen[hash >> 6];
+            const std::uint64_t bit = std::uint64_t{1} << (hash & 63);
+            repeats += (word & bit) != 0;
+            word |= bit;
+        }
     }
-    return repeats < n * 3 / 10;
+    return repeats < sampled * 3 / 8;
 }
 
 bool sort_by_prefix_doubling(std::span<const std::uint8_t> nibbles, std::int64_t budget, bool give_up_on_repeats,

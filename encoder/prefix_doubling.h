@@ -12,10 +12,11 @@
 namespace encoder {
 
 // Whether prefix doubling is likely to sort `nibbles` faster than the
-// induced sort: whether fewer than about three in ten suffixes that start
-// in its first 16384 nibbles begin with the same 11 nibbles as a later one
-// there. Text and code have more, and repetitions all through nearly all:
-// there the induced sort is about as fast or faster.
+// induced sort: whether fewer than about three in eight suffixes of a sample
+// of 16384 nibbles, in four stretches spread over the string, begin with
+// the same 11 nibbles as a later one there. Text and code have more, and
+// repetitions all through nearly all: there the induced sort is about as
+// fast or faster.
 bool suits_prefix_doubling(std::span<const std::uint8_t> nibbles);
 
 // Writes to `sorted` the starts of the suffixes of `nibbles` (letters

@@ -224,11 +224,73 @@ match_finder make_match_finder(std::span<const std::uint8_t> nibbles)
     for (unsigned d = 1; d < CODE_CLASSES; ++d) {
         finder.windows[d] = make_rank_set(static_cast<std::int32_t>(nibbles.size()));
     }
+    finder.visited = make_rank_recency(nibbles.size());
     return finder;
 }
 
+// Every STRETCH positions the finder weighs the searches of the classes
+// with windows against the windows' upkeep, of two rank-set changes a class
+// a position: below FEW_SEARCHES of them a stretch the windows go, above
+// MANY_SEARCHES they are filled again, each with the positions at its
+// distances.
+constexpr std::int32_t STRETCH = 4096;
+constexpr std::int32_t FEW_SEARCHES = STRETCH / 8;
+constexpr std::int32_t MANY_SEARCHES = STRETCH / 2;
+
+void weigh_windows(match_finder& finder)
+{
+    const std::int32_t i = finder.position;
+    if (finder.windowed && finder.searches < FEW_SEARCHES) {
+        // The recency, not kept while the windows were, takes in every
+        // position so far, oldest first.
+        for (std::vector<std::int32_t>& level : finder.visited.newest) {
+            std::fill(level.begin(), level.end(), -1);
+        }
+        for (std::int32_t p = 0; p < i; ++p) {
+            visit(finder.visited, finder.index.rank_of[static_cast<std::size_t>(p)], p);
+        }
+        finder.windowed = false;
+    } else if (!finder.windowed && finder.searches > MANY_SEARCHES) {
+        for (unsigned d = 1; d < CODE_CLASSES; ++d) {
+            clear(finder.windows[d]);
+            for (std::int32_t p = std::max(0, i - distance_last(d)); p < i - distance_first(d); ++p) {
+                insert(finder.windows[d], finder.index.rank_of[static_cast<std::size_t>(p)]);
+            }
+        }
+        finder.windowed = true;
+    }
+    finder.searches = 0;
+}
+
+// The neighbours of the position in sort order among those of class d's
+// distances, or, without the windows, among all positions up to its last
+// distance (see next_matches).
+inline class_match windowed_match(const match_finder& finder, std::int32_t rank, std::int32_t floor, unsigned d)
+{
+    if (finder.windowed) {
+        const rank_set& window = finder.windows[d];
+        return longer_neighbour(finder, rank, member_below(window, rank), member_above(window, rank), floor);
+    }
+    const recency_window window{std::max(0, finder.position - distance_last(d)), finder.position};
+    const std::span<const std::int32_t> suffix_at = finder.index.suffix_at;
+    return longer_neighbour(finder, rank, nearest_below(finder.visited, suffix_at, rank, window),
+                            nearest_above(finder.visited, suffix_at, rank, window), floor);
+}
+
+// Without the windows, a class asks for the neighbours among all positions
+// up to its last distance, not only those at its own distances. Where it
+// gets a match longer than its floor, that match is the one its own
+// distances give: a position at a cheaper distance shares no more than the
+// cheaper class's match, which is at most the floor (at most the reach,
+// or, where that class got no match above its own floor, at most that
+// floor, and the shortest useful matches grow with the class); and a
+// neighbour beyond one that shares no more than the floor, on the same
+// side in sort order, shares no more than it either.
 class_matches next_matches(match_finder& finder, search_limits limits)
 {
+    if (finder.position % STRETCH == 0 && finder.position > 0) {
+        weigh_windows(finder);
+    }
     const std::int32_t slack = limits.slack;
     class_matches matches;
     const std::int32_t rank = finder.index.rank_of[static_cast<std::size_t>(finder.position)];
@@ -247,7 +309,7 @@ class_matches next_matches(match_finder& finder, search_limits limits)
     const std::size_t grams = grams_at(finder);
     std::int32_t reach = 0;  // the longest match of the classes before d
     for (unsigned d = 0; d < CODE_CLASSES && finder.position >= distance_first(d); ++d) {
-        if (d > 0) {
+        if (d > 0 && finder.windowed) {
             slide_window(finder, d);
         }
         if (static_cast<std::int32_t>(d) >= classes) {
@@ -267,16 +329,21 @@ class_matches next_matches(match_finder& finder, search_limits limits)
                        distance_last(d))) {
             continue;
         }
-        const rank_set& window = finder.windows[d];
-        matches[d] =
-            d == 0 ? nearest_class_match(finder, rank, floor)
-                   : longer_neighbour(finder, rank, member_below(window, rank), member_above(window, rank), floor);
+        if (d == 0) {
+            matches[d] = nearest_class_match(finder, rank, floor);
+        } else {
+            ++finder.searches;
+            matches[d] = windowed_match(finder, rank, floor, d);
+        }
         if (matches[d].length <= floor) {
             matches[d] = {};
         }
         reach = std::max(reach, matches[d].length);
     }
     note_starts(finder, grams);
+    if (!finder.windowed) {
+        visit(finder.visited, rank, finder.position);
+    }
     ++finder.position;
     return matches;
 }

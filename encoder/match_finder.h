@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "encoder/count_writer.h"
+#include "encoder/rank_recency.h"
 #include "encoder/rank_set.h"
 #include "encoder/suffix_index.h"
 
@@ -84,6 +85,12 @@ struct match_finder {
     // laid out in text order so that the finder reads it in sequence.
     std::vector<std::int32_t> longest;
     std::array<rank_set, CODE_CLASSES> windows;
+    // The positions before `position` by rank, kept instead of the windows
+    // where the classes are searched at few positions: its upkeep costs
+    // less, and its searches more.
+    rank_recency visited;
+    bool windowed = true;       // whether the windows are kept up to `position`
+    std::int32_t searches = 0;  // of the classes with windows, since the last look at their number
     // newest_start[k - 2][g]: the newest position before `position` whose
     // first k nibbles, for k = 2, 3, 4, read g as a number; -1 for none.
     std::array<std::vector<std::int32_t>, 3> newest_start;

@@ -21,6 +21,9 @@ inline constexpr std::int32_t RANK_SET_LIMIT = 64 * 64 * 64;
 
 rank_set make_rank_set(std::int32_t size);
 
+// Takes every member out at once.
+void clear(rank_set& set);
+
 // Inline: the match finder calls these a few times for each position.
 namespace rank_set_detail {
 

@@ -151,6 +151,67 @@ TEST(MatchFinder, FindsTheLongestMatchOfEveryNeededDistanceClass)
     }
 }
 
+// Runs, where few classes are searched, then mixed nibbles, where many
+// are: the finder drops its windows for the rank recency and later fills
+// them again, and finds the same matches all the way.
+TEST(MatchFinder, FindsTheSameMatchesWithAndWithoutItsWindows)
+{
+    nibbles_t s;
+    std::mt19937 random(21);
+    while (s.size() < 8000) {
+        s.insert(s.end(), 200 + random() % 900, static_cast<std::uint8_t>(random() % 16));
+    }
+    const nibbles_t mixed = mixed_nibbles(8000, 22);
+    s.insert(s.end(), mixed.begin(), mixed.end());
+    // Copies from the first and last distances of the classes, whose
+    // windows the two ways bound differently.
+    constexpr std::size_t edges[] = {8, 9, 72, 73, 584, 585, 4680, 4681};
+    for (std::size_t at = 5000, k = 0; at + 40 < s.size(); at += 331, ++k) {
+        std::copy_n(s.begin() + static_cast<std::ptrdiff_t>(at - edges[k % std::size(edges)]), 40,
+                    s.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    encoder::match_finder finder = encoder::make_match_finder(s);
+    bool with = false;
+    bool without = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        with = with || finder.windowed;
+        without = without || !finder.windowed;
+        expect_needed_matches(s, i, encoder::next_matches(finder, unlimited));
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    EXPECT_TRUE(with && without) << "the input no longer makes the finder drop its windows and take them again";
+}
+
+// A finder that starts without its windows and fills them again once it
+// searches often holds the same windows from then on as one that slid them
+// at every position, and finds the same matches.
+TEST(MatchFinder, FillsItsWindowsAsSlidingThemWouldHave)
+{
+    const nibbles_t s = mixed_nibbles(10000, 5);
+    encoder::match_finder sliding = encoder::make_match_finder(s);
+    encoder::match_finder filled = encoder::make_match_finder(s);
+    filled.windowed = false;
+    bool compared = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const encoder::class_matches a = encoder::next_matches(sliding, unlimited);
+        const encoder::class_matches b = encoder::next_matches(filled, unlimited);
+        for (unsigned d = 0; d < encoder::CODE_CLASSES; ++d) {
+            ASSERT_EQ(a[d].length, b[d].length) << "position " << i << ", distance class " << d;
+            ASSERT_EQ(a[d].distance, b[d].distance) << "position " << i << ", distance class " << d;
+        }
+        if (sliding.windowed && filled.windowed) {
+            for (unsigned d = 1; d < encoder::CODE_CLASSES; ++d) {
+                ASSERT_EQ(sliding.windows[d].low, filled.windows[d].low) << "position " << i << ", class " << d;
+                ASSERT_EQ(sliding.windows[d].middle, filled.windows[d].middle) << "position " << i << ", class " << d;
+            }
+            compared = true;
+        }
+    }
+    EXPECT_TRUE(compared) << "the finder no longer fills its windows again where it searches often";
+}
+
 // The largest input, with copies from as far back as the farthest class
 // reaches: at sampled positions, the same as trying every distance.
 TEST(MatchFinder, FindsTheFarthestClassesAtSampledPositions)

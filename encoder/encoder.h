@@ -18,13 +18,14 @@ inline constexpr std::size_t ENCODE_LIMIT = 65536;
 // nibble after it. Throws std::length_error for an input over ENCODE_LIMIT,
 // and std::bad_alloc where memory runs out.
 //
-// For an input of n bytes it holds at most 81 * n bytes + 540 KiB of memory
-// at a time (under 5.9 MB at ENCODE_LIMIT, of which files of that size use
+// For an input of n bytes it holds at most 82 * n bytes + 540 KiB of memory
+// at a time (under 6 MB at ENCODE_LIMIT, of which files of that size use
 // about 5.7 MB). For each input byte: its 2 nibbles, 31 bytes of suffix
 // index and distance windows, 8 of the longest match of each position with
-// an earlier one, 32 of parse nodes and at most 8 of the starts of literal
-// runs the parse looks at; and 273 KiB of the match finder's newest
-// position of each 2, 3 and 4 nibbles. The suffix sort's scratch
+// an earlier one, under 1 of the newest visited suffix of each block of
+// ranks, 32 of parse nodes and at most 8 of the starts of literal runs the
+// parse looks at; and 273 KiB of the match finder's newest position of
+// each 2, 3 and 4 nibbles. The suffix sort's scratch
 // space, at most 66 bytes an input byte with the index, is freed before
 // the parse takes its nodes. Its time grows about linearly
 // with n: the suffix sort is linear, and each position costs a bounded

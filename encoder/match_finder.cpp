@@ -295,11 +295,7 @@ class_matches next_matches(match_finder& finder, search_limits limits)
     class_matches matches;
     const std::int32_t rank = finder.index.rank_of[static_cast<std::size_t>(finder.position)];
     const std::int32_t longest = finder.longest[static_cast<std::size_t>(finder.position)];
-    // The cheapest back-references of a class, for their length, are its
-    // longest, which are at most `longest` long; and each class takes a
-    // nibble more than the one before.
-    std::int32_t classes =
-        slack >= MOST_EXCESS ? std::int32_t{CODE_CLASSES} : slack + longest - back_reference_nibbles(longest, 0) + 1;
+    std::int32_t classes = CODE_CLASSES;
     for (std::size_t k = 0; k < limits.cover_count; ++k) {
         if (finder.position + longest <= limits.covers[k].reach) {
             classes = std::min(classes, static_cast<std::int32_t>(limits.covers[k].first_class));
@@ -308,25 +304,23 @@ class_matches next_matches(match_finder& finder, search_limits limits)
     }
     const std::size_t grams = grams_at(finder);
     std::int32_t reach = 0;  // the longest match of the classes before d
-    for (unsigned d = 0; d < CODE_CLASSES && finder.position >= distance_first(d); ++d) {
-        if (d > 0 && finder.windowed) {
-            slide_window(finder, d);
-        }
-        if (static_cast<std::int32_t>(d) >= classes) {
-            continue;
-        }
+    for (unsigned d = 1; finder.windowed && d < CODE_CLASSES; ++d) {
+        slide_window(finder, d);
+    }
+    for (unsigned d = 0; static_cast<std::int32_t>(d) < classes && finder.position >= distance_first(d); ++d) {
         const std::int32_t floor = std::max(reach, shortest_useful_match(d) - 1);
-        if (floor >= longest) {
-            continue;
+        // The shortest match the class needs: longer than the floor, and,
+        // where the slack is small, as in data that does not compress, long
+        // enough that the parse does not leave out all its back-references.
+        // None is longer than `longest`; and where no position of the
+        // class's reach starts as this one does, for as many nibbles as
+        // that match shares, the class has none.
+        const std::int32_t need =
+            slack < MOST_EXCESS ? std::max(floor + 1, slack_lengths[static_cast<std::size_t>(slack)][d]) : floor + 1;
+        if (need > longest) {
+            break;  // the floors and the slack's lengths grow with the class
         }
-        // Where the slack is small, as in data that does not compress, a
-        // match no longer than it allows has only back-references the parse
-        // leaves out, and matches no longer than the floor are not needed;
-        // where no position of the class's reach starts as this one does,
-        // for as many nibbles as a longer match shares, the class has none.
-        if (slack < MOST_EXCESS &&
-            !may_match(finder, grams, std::max(floor + 1, slack_lengths[static_cast<std::size_t>(slack)][d]),
-                       distance_last(d))) {
+        if (slack < MOST_EXCESS && !may_match(finder, grams, need, distance_last(d))) {
             continue;
         }
         if (d == 0) {

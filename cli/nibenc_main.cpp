@@ -2,7 +2,8 @@
 // nibdec decodes back to it, and writes that stream to OUT.
 //
 // One run, in order: check the arguments; open IN; refuse an OUT that is IN
-// itself; read all of IN; compress it in memory; decode the stream as
+// itself; read all of IN; ready the heap for the encoder's memory
+// (cli/heap_reserve.h); compress IN in memory; decode the stream as
 // nibdec does and compare it with IN; only then open the way to OUT and
 // write the stream in one block write; close IN, then OUT. A run that
 // fails, before the write or in it, leaves OUT as it was (see
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "cli/fail.h"
+#include "cli/heap_reserve.h"
 #include "cli/output_file.h"
 #include "cli/program.h"
 #include "cli/round_trip.h"
@@ -87,7 +89,9 @@ int main(int argc, char* argv[])
     cli::take_arguments(nibenc, argc, argv);
     std::FILE* in_file = open_input(argv[1], argv[2]);
     try {
-        const std::vector<std::uint8_t> stream = compress(read_input(in_file));
+        const std::vector<std::uint8_t> input = read_input(in_file);
+        cli::reserve_heap(encoder::encode_memory_bound(input.size()));
+        const std::vector<std::uint8_t> stream = compress(input);
         cli::write_to_new_output(in_file, argv[2], stream.data(), stream.size());
     } catch (const std::bad_alloc&) {
         fail("Out of memory\n");

@@ -32,6 +32,13 @@ inline constexpr std::size_t ENCODE_LIMIT = 65536;
 // number of word operations.
 std::vector<std::uint8_t> encode(std::span<const std::uint8_t> input);
 
+// The most memory that encode holds at a time for an input of n bytes: the
+// bound above.
+constexpr std::size_t encode_memory_bound(std::size_t n)
+{
+    return 82 * n + 540 * 1024;
+}
+
 // The same at nibble granularity: `nibbles` holds one nibble (0..15) an
 // entry, at most 2 * ENCODE_LIMIT of them, and so does the result, which
 // is the stream unpacked.

@@ -4,22 +4,13 @@
 #include <bit>
 #include <cstddef>
 
+#include "encoder/needed_classes.h"
 #include "encoder/nibble_compare.h"
 
 namespace encoder {
 namespace {
 
 static_assert(2 * ENCODE_LIMIT <= RANK_SET_LIMIT, "a window holds the rank of every nibble");
-
-std::int32_t distance_first(unsigned d)
-{
-    return static_cast<std::int32_t>(distance_class_firsts[d]);
-}
-
-std::int32_t distance_last(unsigned d)
-{
-    return static_cast<std::int32_t>(distance_class_firsts[d + 1] - 1);
-}
 
 // Lets the position at distance `first` into the window of class d, and
 // the one just past distance `last` out of it.
@@ -144,81 +135,12 @@ std::vector<std::int32_t> longest_previous(const suffix_index& index)
     return longest;
 }
 
-// A back-reference of length 1 in the farthest class takes the most
-// nibbles above its length of all.
-constexpr std::int32_t MOST_EXCESS = back_reference_nibbles(1, CODE_CLASSES - 1) - 1;
-
-// slack_lengths[s][d]: the shortest back-reference of class d that takes no
-// more than s nibbles above its length; the longer ones take no more
-// either, as the nibbles grow by at most one a nibble of length.
-inline constexpr auto slack_lengths = [] {
-    std::array<std::array<std::int32_t, CODE_CLASSES>, MOST_EXCESS> lengths{};
-    for (std::int32_t s = 0; s < MOST_EXCESS; ++s) {
-        for (unsigned d = 0; d < CODE_CLASSES; ++d) {
-            std::int32_t length = 1;
-            while (back_reference_nibbles(length, d) - length > s) {
-                ++length;
-            }
-            lengths[static_cast<std::size_t>(s)][d] = length;
-        }
-    }
-    return lengths;
-}();
-
-// The grams that tell whether a match can be long enough, from 2 to 4
-// nibbles.
-constexpr unsigned SHORTEST_GRAM = 2;
-constexpr unsigned LONGEST_GRAM = 4;
-
-// The first LONGEST_GRAM nibbles from the finder's position as a number,
-// the shorter grams in its upper digits. Past the end of the string the
-// padding is read as 15, so that the digits before it stay as they are.
-std::size_t grams_at(const match_finder& finder)
-{
-    const std::uint8_t* at = &finder.index.text[static_cast<std::size_t>(finder.position)];
-    std::size_t grams = 0;
-    for (unsigned k = 0; k < LONGEST_GRAM; ++k) {
-        grams = grams << 4 | (at[k] & 0xFU);
-    }
-    return grams;
-}
-
-// Whether some position up to `last` nibbles back may share `need` nibbles
-// with the finder's: one that does starts with the same first nibbles,
-// and the newest of those is no farther back.
-bool may_match(const match_finder& finder, std::size_t grams, std::int32_t need, std::int32_t last)
-{
-    const std::int32_t i = finder.position;
-    const auto k = static_cast<unsigned>(std::min<std::int32_t>(need, LONGEST_GRAM));
-    if (k < SHORTEST_GRAM) {
-        return true;
-    }
-    if (i + static_cast<std::int32_t>(k) > static_cast<std::int32_t>(finder.longest.size())) {
-        return false;  // the suffix is shorter than `need`
-    }
-    const std::int32_t newest = finder.newest_start[k - SHORTEST_GRAM][grams >> (4 * (LONGEST_GRAM - k))];
-    return newest >= 0 && i - newest <= last;
-}
-
-void note_starts(match_finder& finder, std::size_t grams)
-{
-    const std::int32_t i = finder.position;
-    const auto n = static_cast<std::int32_t>(finder.longest.size());
-    for (unsigned k = SHORTEST_GRAM; k <= LONGEST_GRAM && i + static_cast<std::int32_t>(k) <= n; ++k) {
-        finder.newest_start[k - SHORTEST_GRAM][grams >> (4 * (LONGEST_GRAM - k))] = i;
-    }
-}
-
-static_assert(NIBBLE_PADDING >= LONGEST_GRAM - 1, "grams_at reads no further than the padding");
-
 }  // namespace
 
 match_finder make_match_finder(std::span<const std::uint8_t> nibbles)
 {
     match_finder finder;
-    for (unsigned k = SHORTEST_GRAM; k <= LONGEST_GRAM; ++k) {
-        finder.newest_start[k - SHORTEST_GRAM].assign(std::size_t{1} << (4 * k), -1);
-    }
+    finder.starts = make_gram_starts();
     finder.index = build_suffix_index(nibbles);
     finder.longest = longest_previous(finder.index);
     for (unsigned d = 1; d < CODE_CLASSES; ++d) {
@@ -291,52 +213,25 @@ class_matches next_matches(match_finder& finder, search_limits limits)
     if (finder.position % STRETCH == 0 && finder.position > 0) {
         weigh_windows(finder);
     }
-    const std::int32_t slack = limits.slack;
-    class_matches matches;
-    const std::int32_t rank = finder.index.rank_of[static_cast<std::size_t>(finder.position)];
-    const std::int32_t longest = finder.longest[static_cast<std::size_t>(finder.position)];
-    std::int32_t classes = CODE_CLASSES;
-    for (std::size_t k = 0; k < limits.cover_count; ++k) {
-        if (finder.position + longest <= limits.covers[k].reach) {
-            classes = std::min(classes, static_cast<std::int32_t>(limits.covers[k].first_class));
-            break;
-        }
-    }
-    const std::size_t grams = grams_at(finder);
-    std::int32_t reach = 0;  // the longest match of the classes before d
+    const std::int32_t i = finder.position;
+    const auto size = static_cast<std::int32_t>(finder.longest.size());
+    const std::int32_t rank = finder.index.rank_of[static_cast<std::size_t>(i)];
+    const std::size_t grams = grams_at(finder.index.text.data(), i);
     for (unsigned d = 1; finder.windowed && d < CODE_CLASSES; ++d) {
         slide_window(finder, d);
     }
-    for (unsigned d = 0; static_cast<std::int32_t>(d) < classes && finder.position >= distance_first(d); ++d) {
-        const std::int32_t floor = std::max(reach, shortest_useful_match(d) - 1);
-        // The shortest match the class needs: longer than the floor, and,
-        // where the slack is small, as in data that does not compress, long
-        // enough that the parse does not leave out all its back-references.
-        // None is longer than `longest`; and where no position of the
-        // class's reach starts as this one does, for as many nibbles as
-        // that match shares, the class has none.
-        const std::int32_t need =
-            slack < MOST_EXCESS ? std::max(floor + 1, slack_lengths[static_cast<std::size_t>(slack)][d]) : floor + 1;
-        if (need > longest) {
-            break;  // the floors and the slack's lengths grow with the class
-        }
-        if (slack < MOST_EXCESS && !may_match(finder, grams, need, distance_last(d))) {
-            continue;
-        }
-        if (d == 0) {
-            matches[d] = nearest_class_match(finder, rank, floor);
-        } else {
-            ++finder.searches;
-            matches[d] = windowed_match(finder, rank, floor, d);
-        }
-        if (matches[d].length <= floor) {
-            matches[d] = {};
-        }
-        reach = std::max(reach, matches[d].length);
-    }
-    note_starts(finder, grams);
+    const class_matches matches =
+        needed_matches(finder.starts, i, size, grams, finder.longest[static_cast<std::size_t>(i)], limits,
+                       [&finder, rank](unsigned d, std::int32_t floor) {
+                           if (d == 0) {
+                               return nearest_class_match(finder, rank, floor);
+                           }
+                           ++finder.searches;
+                           return windowed_match(finder, rank, floor, d);
+                       });
+    note_starts(finder.starts, i, size, grams);
     if (!finder.windowed) {
-        visit(finder.visited, rank, finder.position);
+        visit(finder.visited, rank, i);
     }
     ++finder.position;
     return matches;

@@ -1,0 +1,80 @@
+// What a match finder reports at a position, for each distance class, and
+// what the parse tells it there that spares it classes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "encoder/count_writer.h"
+
+namespace encoder {
+
+// The nibbles of a back-reference of `length` at a distance of class d, and
+// of a literal run of `count`.
+constexpr std::int32_t back_reference_nibbles(std::int32_t length, unsigned d)
+{
+    unsigned l = 0;
+    while (static_cast<std::uint32_t>(length) >= length_class_firsts[l + 1]) {
+        ++l;
+    }
+    return static_cast<std::int32_t>(1 + l + 1 + d);
+}
+
+constexpr std::int32_t literal_run_nibbles(std::int32_t count)
+{
+    return static_cast<std::int32_t>(1 +
+                                     codec::class_of(codec::literal_count_code, static_cast<std::uint32_t>(count))) +
+           count;
+}
+
+// The shortest back-reference at a distance of class d that takes fewer
+// nibbles than a literal run of its length. Every longer one does too: a
+// literal run grows by at least a nibble with each nibble it carries, a
+// back-reference by at most one.
+inline constexpr std::array<std::int32_t, CODE_CLASSES> shortest_useful_matches = [] {
+    std::array<std::int32_t, CODE_CLASSES> lengths{};
+    for (unsigned d = 0; d < CODE_CLASSES; ++d) {
+        lengths[d] = 1;
+        while (back_reference_nibbles(lengths[d], d) > literal_run_nibbles(lengths[d])) {
+            ++lengths[d];
+        }
+    }
+    return lengths;
+}();
+
+constexpr std::int32_t shortest_useful_match(unsigned d)
+{
+    return shortest_useful_matches[d];
+}
+
+static_assert(shortest_useful_match(0) == 1 && shortest_useful_match(1) == 2 && shortest_useful_match(2) == 3 &&
+              shortest_useful_match(3) == 4 && shortest_useful_match(4) == 4 && shortest_useful_match(5) == 6);
+
+struct class_match {
+    std::int32_t length = 0;    // 0 when the class has no match at the position
+    std::int32_t distance = 0;  // a distance in the class that reaches `length`
+};
+
+using class_matches = std::array<class_match, CODE_CLASSES>;
+
+// The most back-references the parse keeps that cover later ones.
+inline constexpr std::size_t COVERS = 2;
+
+// What the parse knows at a position that spares the finder classes (see
+// optimal_parse.cpp): a class is not needed where each of its
+// back-references would take more than `slack` nibbles above the nibbles it
+// copies; nor, for the first cover whose reach the position's longest match
+// ends by, the classes from its first_class on.
+struct search_limits {
+    struct cover_limit {
+        std::int32_t reach;
+        unsigned first_class;
+    };
+
+    std::int32_t slack;
+    std::array<cover_limit, COVERS> covers;  // nearest reach first
+    std::size_t cover_count;
+};
+
+}  // namespace encoder

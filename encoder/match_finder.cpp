@@ -220,15 +220,20 @@ class_matches next_matches(match_finder& finder, search_limits limits)
     for (unsigned d = 1; finder.windowed && d < CODE_CLASSES; ++d) {
         slide_window(finder, d);
     }
-    const class_matches matches =
-        needed_matches(finder.starts, i, size, grams, finder.longest[static_cast<std::size_t>(i)], limits,
-                       [&finder, rank](unsigned d, std::int32_t floor) {
-                           if (d == 0) {
-                               return nearest_class_match(finder, rank, floor);
-                           }
-                           ++finder.searches;
-                           return windowed_match(finder, rank, floor, d);
-                       });
+    const class_matches matches = needed_matches(
+        i, finder.longest[static_cast<std::size_t>(i)], limits,
+        [&finder, i, size, rank, grams, slack = limits.slack](unsigned d, std::int32_t floor, std::int32_t need) {
+            // Where no position of the class's reach starts as this one
+            // does, for as many nibbles as the need, the class has none.
+            if (slack < MOST_EXCESS && !may_match(finder.starts, i, size, grams, need, distance_last(d))) {
+                return class_match{};
+            }
+            if (d == 0) {
+                return nearest_class_match(finder, rank, floor);
+            }
+            ++finder.searches;
+            return windowed_match(finder, rank, floor, d);
+        });
     note_starts(finder.starts, i, size, grams);
     if (!finder.windowed) {
         visit(finder.visited, rank, i);

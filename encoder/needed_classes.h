@@ -11,7 +11,6 @@
 
 #include "encoder/class_matches.h"
 #include "encoder/count_writer.h"
-#include "encoder/gram_starts.h"
 
 namespace encoder {
 
@@ -46,13 +45,12 @@ inline constexpr auto slack_lengths = [] {
     return lengths;
 }();
 
-// The matches that position i of a string of `size` nibbles needs, whose
-// first nibbles are `grams` and whose longest match with an earlier
-// position is `longest`: `search(d, floor)` gives the longest match of
-// class d if it is longer than `floor`, and anything no longer otherwise.
+// The matches that position i, whose longest match with an earlier
+// position is `longest`, needs: those that reach their class's need.
+// `search(d, floor, need)` gives the longest match of class d where it is
+// at least `need` long, and anything shorter otherwise; `floor` < `need`.
 template <class Search>
-class_matches needed_matches(const gram_starts& starts, std::int32_t i, std::int32_t size, std::size_t grams,
-                             std::int32_t longest, const search_limits& limits, Search&& search)
+class_matches needed_matches(std::int32_t i, std::int32_t longest, const search_limits& limits, Search&& search)
 {
     std::int32_t classes = CODE_CLASSES;
     for (std::size_t k = 0; k < limits.cover_count; ++k) {
@@ -65,26 +63,21 @@ class_matches needed_matches(const gram_starts& starts, std::int32_t i, std::int
     class_matches matches;
     std::int32_t reach = 0;  // the longest match of the classes before d
     for (unsigned d = 0; static_cast<std::int32_t>(d) < classes && i >= distance_first(d); ++d) {
-        const std::int32_t floor = std::max(reach, shortest_useful_match(d) - 1);
-        // The shortest match the class needs: longer than the floor, and,
+        // The shortest match the class needs: longer than those of the
+        // cheaper classes and than its shortest useful match allows, and,
         // where the slack is small, as in data that does not compress, long
         // enough that the parse does not leave out all its back-references.
-        // None is longer than `longest`; and where no position of the
-        // class's reach starts as this one does, for as many nibbles as
-        // that match shares, the class has none.
+        const std::int32_t floor = std::max(reach, shortest_useful_match(d) - 1);
         const std::int32_t need =
             slack < MOST_EXCESS ? std::max(floor + 1, slack_lengths[static_cast<std::size_t>(slack)][d]) : floor + 1;
         if (need > longest) {
             break;  // the floors and the slack's lengths grow with the class
         }
-        if (slack < MOST_EXCESS && !may_match(starts, i, size, grams, need, distance_last(d))) {
-            continue;
+        const class_match found = search(d, floor, need);
+        if (found.length >= need) {
+            matches[d] = found;
+            reach = found.length;
         }
-        matches[d] = search(d, floor);
-        if (matches[d].length <= floor) {
-            matches[d] = {};
-        }
-        reach = std::max(reach, matches[d].length);
     }
     return matches;
 }

@@ -175,6 +175,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "encoder/chain_finder.h"
 #include "encoder/count_writer.h"
 
 namespace encoder {
@@ -598,14 +599,21 @@ std::vector<token> trace_back(const path_nodes& nodes)
 
 }  // namespace
 
-std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles)
+std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles, finder_choice choice)
 {
+    const auto n = static_cast<std::int32_t>(nibbles.size());
+    if (choice == finder_choice::chains || (choice == finder_choice::cheaper && suits_chains(nibbles))) {
+        chain_finder finder = make_chain_finder(nibbles);
+        const path_nodes nodes =
+            lightest_paths(n, [&finder](std::int32_t, search_limits limits) { return next_matches(finder, limits); });
+        finder = {};
+        return trace_back(nodes);
+    }
     // The index first: its sort's scratch space is freed before the nodes
     // take theirs. The finder is freed before the path is traced.
     match_finder finder = make_match_finder(nibbles);
     const path_nodes nodes =
-        lightest_paths(static_cast<std::int32_t>(nibbles.size()),
-                       [&finder](std::int32_t, search_limits limits) { return next_matches(finder, limits); });
+        lightest_paths(n, [&finder](std::int32_t, search_limits limits) { return next_matches(finder, limits); });
     finder = {};
     return trace_back(nodes);
 }

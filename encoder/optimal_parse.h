@@ -11,8 +11,14 @@
 
 namespace encoder {
 
+// The match finder a parse takes its matches from. Both find the same
+// matches, though not always at the same distances: the suffix index's
+// (match_finder.h) suits every string, the chains' (chain_finder.h) cost
+// less on strings that repeat little.
+enum class finder_choice { cheaper, suffix_index, chains };
+
 // The tokens in order. `nibbles` holds at most 2 * ENCODE_LIMIT nibbles.
-std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles);
+std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles, finder_choice choice = finder_choice::cheaper);
 
 // The parse alone, so that it can be timed without the match finder: the
 // matches the parse of `nibbles` takes from the finder at each position,

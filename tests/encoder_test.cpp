@@ -11,6 +11,7 @@
 #include "encoder/count_writer.h"
 #include "encoder/nibble_string.h"
 #include "encoder/optimal_parse.h"
+#include "encoder/stream_writer.h"
 #include "reference/reference_decoder.h"
 #include "tests/case_name.h"
 #include "tests/codec_run.h"
@@ -94,6 +95,14 @@ void expect_smallest_stream(const bytes& nibbles)
     const reference::stream_size smallest = reference::smallest_stream(nibbles);
     const auto tokens = static_cast<std::int64_t>(encoder::optimal_parse(nibbles).size()) + 1;
     EXPECT_EQ((reference::stream_size{static_cast<std::int64_t>(stream.size()), tokens}), smallest);
+    // Each finder on its own, whichever the encoder takes for these nibbles.
+    for (const encoder::finder_choice finder : {encoder::finder_choice::suffix_index, encoder::finder_choice::chains}) {
+        const std::vector<encoder::token> parse = encoder::optimal_parse(nibbles, finder);
+        EXPECT_EQ((reference::stream_size{static_cast<std::int64_t>(encoder::write_stream(parse, nibbles).size()),
+                                          static_cast<std::int64_t>(parse.size()) + 1}),
+                  smallest)
+            << "finder " << static_cast<int>(finder);
+    }
 }
 
 // Random nibble strings built from pieces: fresh nibbles from a small or a

@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "encoder/chain_finder.h"
+#include "encoder/optimal_parse.h"
 #include "encoder/rank_set.h"
 #include "encoder/suffix_index.h"
 
@@ -236,6 +238,95 @@ TEST(MatchFinder, FindsTheFarthestClassesAtSampledPositions)
             }
         }
     }
+}
+
+// Nibbles that repeat little, as data that does not compress, with copies
+// planted from the first and last distances of every class, short and
+// long, overlapping ones too: the chain finder's own kind of input, where
+// it measures a long match once and carries it on to the positions after.
+nibbles_t sparse_nibbles(std::size_t size, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    nibbles_t s(size);
+    for (std::uint8_t& nibble : s) {
+        nibble = static_cast<std::uint8_t>(random() % 16);
+    }
+    constexpr std::size_t distances[] = {1,    3,    8,    9,    40,    72,    73,    584,   585,
+                                         3000, 4680, 4681, 9000, 37448, 37449, 50000, 131000};
+    std::size_t k = 0;
+    for (std::size_t at = 100; at + 300 < size; at += 700 + random() % 600, ++k) {
+        const std::size_t distance = distances[k % std::size(distances)];
+        const std::size_t length = 2 + random() % (k % 4 == 0 ? 280 : 12);
+        for (std::size_t j = 0; distance <= at && j < length; ++j) {
+            s[at + j] = s[at + j - distance];
+        }
+    }
+    return s;
+}
+
+// At every position, the same lengths as the suffix index's finder, whose
+// own tests try every distance, and a distance of the class that reaches
+// each; at the strings' ends too. On runs and repeats, where the chains do
+// not suit, as well: they are exact on any string, only slower.
+TEST(ChainFinder, FindsTheMatchesOfTheSuffixIndex)
+{
+    nibbles_t runs;
+    std::mt19937 random(41);
+    while (runs.size() < 6000) {
+        runs.insert(runs.end(), 1 + random() % 300, static_cast<std::uint8_t>(random() % 3));
+    }
+    for (const nibbles_t& s : {sparse_nibbles(131072, 31), sparse_nibbles(5000, 32), mixed_nibbles(20000, 9), runs}) {
+        encoder::match_finder indexed = encoder::make_match_finder(s);
+        encoder::chain_finder chained = encoder::make_chain_finder(s);
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const encoder::class_matches expected = encoder::next_matches(indexed, unlimited);
+            const encoder::class_matches found = encoder::next_matches(chained, unlimited);
+            for (unsigned d = 0; d < encoder::CODE_CLASSES; ++d) {
+                ASSERT_EQ(found[d].length, expected[d].length) << "position " << i << ", distance class " << d;
+                if (found[d].length > 0) {
+                    const auto distance = static_cast<std::uint32_t>(found[d].distance);
+                    ASSERT_EQ(codec::class_of(codec::match_distance_code, distance), d) << "position " << i;
+                    ASSERT_EQ(brute_common_prefix(s, i, i - distance), found[d].length) << "position " << i;
+                }
+            }
+        }
+    }
+}
+
+// The parse, with what it tells the finder at each position, takes the
+// same tokens from either finder, back-references at distances of the
+// same classes; so their streams are of the same nibbles and tokens.
+TEST(ChainFinder, GivesTheParseTheSameTokensAsTheSuffixIndex)
+{
+    std::mt19937 random(43);
+    std::vector<nibbles_t> inputs{sparse_nibbles(131072, 33), sparse_nibbles(9000, 34), mixed_nibbles(30000, 35)};
+    for (std::size_t size = 0; size < 60; ++size) {
+        inputs.push_back(size % 2 == 0 ? sparse_nibbles(size, static_cast<std::uint32_t>(size))
+                                       : mixed_nibbles(size, static_cast<std::uint32_t>(size)));
+    }
+    for (const nibbles_t& s : inputs) {
+        const std::vector<encoder::token> expected = encoder::optimal_parse(s, encoder::finder_choice::suffix_index);
+        const std::vector<encoder::token> found = encoder::optimal_parse(s, encoder::finder_choice::chains);
+        ASSERT_EQ(found.size(), expected.size()) << s.size() << " nibbles";
+        for (std::size_t t = 0; t < found.size(); ++t) {
+            ASSERT_EQ(found[t].start, expected[t].start) << "token " << t << " of " << s.size() << " nibbles";
+            ASSERT_EQ(found[t].length, expected[t].length) << "token " << t << " of " << s.size() << " nibbles";
+            ASSERT_EQ(found[t].distance == 0, expected[t].distance == 0) << "token " << t;
+            if (found[t].distance > 0) {
+                ASSERT_EQ(codec::class_of(codec::match_distance_code, static_cast<std::uint32_t>(found[t].distance)),
+                          codec::class_of(codec::match_distance_code, static_cast<std::uint32_t>(expected[t].distance)))
+                    << "token " << t << " of " << s.size() << " nibbles";
+            }
+        }
+    }
+}
+
+TEST(ChainFinder, SuitsStringsThatRepeatLittle)
+{
+    EXPECT_TRUE(encoder::suits_chains(sparse_nibbles(131072, 36)));
+    EXPECT_TRUE(encoder::suits_chains(nibbles_t{}));
+    EXPECT_FALSE(encoder::suits_chains(mixed_nibbles(131072, 37)));
+    EXPECT_FALSE(encoder::suits_chains(nibbles_t(5000, 7)));
 }
 
 }  // namespace

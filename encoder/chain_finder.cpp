@@ -1,0 +1,200 @@
+#include "encoder/chain_finder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <limits>
+
+#include "encoder/needed_classes.h"
+#include "encoder/nibble_compare.h"
+
+namespace encoder {
+namespace {
+
+// The pairs of positions that start with the same LONGEST_GRAM nibbles, a
+// step each, for every position of the string, up to which the chains cost
+// less than the suffix index: a step and its measure take a few word
+// operations, the index a few hundred a position.
+constexpr std::int64_t STEPS_PER_POSITION = 4;
+
+std::size_t at(std::int32_t i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+std::vector<std::int32_t>& chain(chain_finder& finder, unsigned k)
+{
+    return finder.earlier[k - SHORTEST_GRAM];
+}
+
+// The prefix shared by the suffixes at p < i, where the first `known` nibbles
+// are known to agree.
+std::int32_t shared_from(const chain_finder& finder, std::int32_t p, std::int32_t i, std::int32_t known)
+{
+    const std::uint8_t* text = finder.text.data();
+    return known + shared_nibbles(text + p + known, text + i + known, std::numeric_limits<std::int32_t>::max());
+}
+
+// Walks the chain of the position's first LONGEST_GRAM nibbles: the longest
+// match of each class among those that share them, the nearest of the
+// longest, into `walked`; returns the longest of all, or 0 where no earlier
+// position shares them. A match carried from the position before at the
+// same distance is one nibble shorter here: the two suffixes there agree
+// on one more nibble than here, their first, and no further.
+std::int32_t walk_chain(chain_finder& finder, std::size_t grams, class_matches& walked)
+{
+    const std::int32_t i = finder.position;
+    finder.carrying.clear();
+    if (at(i) + LONGEST_GRAM > finder.text.size() - NIBBLE_PADDING) {
+        return 0;
+    }
+    const std::vector<std::int32_t>& earlier = chain(finder, LONGEST_GRAM);
+    std::size_t carried = 0;
+    unsigned d = 0;
+    std::int32_t longest = 0;
+    for (std::int32_t p = newest_with(finder.starts, grams, LONGEST_GRAM); p >= 0; p = earlier[at(p)]) {
+        const std::int32_t distance = i - p;
+        while (distance > distance_last(d)) {
+            ++d;
+        }
+        while (carried < finder.carried.size() && finder.carried[carried].distance < distance) {
+            ++carried;
+        }
+        const std::int32_t length = carried < finder.carried.size() && finder.carried[carried].distance == distance
+                                        ? finder.carried[carried].length - 1
+                                        : shared_from(finder, p, i, LONGEST_GRAM);
+        if (length > static_cast<std::int32_t>(LONGEST_GRAM)) {
+            finder.carrying.push_back({length, distance});
+        }
+        if (length > walked[d].length) {
+            walked[d] = {length, distance};
+        }
+        longest = std::max(longest, length);
+    }
+    return longest;
+}
+
+// The longest match with an earlier position where none shares the first
+// LONGEST_GRAM nibbles: the most nibbles that the newest position starting
+// with them shares, 3, 2, 1 or none.
+std::int32_t shorter_longest(const chain_finder& finder, std::size_t grams)
+{
+    const std::int32_t i = finder.position;
+    const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
+    for (unsigned k = LONGEST_GRAM - 1; k >= SHORTEST_GRAM; --k) {
+        if (i + static_cast<std::int32_t>(k) <= size && newest_with(finder.starts, grams, k) >= 0) {
+            return static_cast<std::int32_t>(k);
+        }
+    }
+    return i < size && (finder.seen_nibbles >> finder.text[at(i)] & 1U) != 0 ? 1 : 0;
+}
+
+// The longest match of the nearest class where none of its distances
+// shares LONGEST_GRAM nibbles with the position: each of the eight is
+// measured in one word.
+class_match nearest_short_match(const chain_finder& finder)
+{
+    const std::int32_t i = finder.position;
+    const std::uint64_t here = load_bytes(&finder.text[at(i)]);
+    class_match best;
+    for (std::int32_t distance = 1; distance <= std::min(i, distance_last(0)); ++distance) {
+        const std::uint64_t differ = load_bytes(&finder.text[at(i - distance)]) ^ here;
+        const auto length = static_cast<std::int32_t>(std::countr_zero(differ) / 8);
+        if (length > best.length) {
+            best = {length, distance};
+        }
+    }
+    return best;
+}
+
+// The longest match of class d if it is at least `need` long: the one the
+// walk found, where some distance of the class shares LONGEST_GRAM nibbles
+// or more; else one that shares fewer, which starts with the first
+// floor + 1 < need nibbles of the position and lies on their chain.
+class_match class_match_of(const chain_finder& finder, std::size_t grams, const class_match& walked, unsigned d,
+                           std::int32_t floor, std::int32_t need)
+{
+    if (walked.length > 0 || need > static_cast<std::int32_t>(LONGEST_GRAM) - 1) {
+        return walked;
+    }
+    const std::int32_t i = finder.position;
+    const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
+    if (!may_match(finder.starts, i, size, grams, need, distance_last(d))) {
+        return {};
+    }
+    if (d == 0) {
+        return nearest_short_match(finder);
+    }
+    const auto k = static_cast<unsigned>(floor + 1);  // the shortest useful match is 2 or more from class 1 on
+    const std::vector<std::int32_t>& earlier = finder.earlier[k - SHORTEST_GRAM];
+    const std::uint64_t here = load_bytes(&finder.text[at(i)]);
+    class_match best;
+    for (std::int32_t p = newest_with(finder.starts, grams, k); p >= 0 && i - p <= distance_last(d);
+         p = earlier[at(p)]) {
+        if (i - p >= distance_first(d)) {
+            const std::uint64_t differ = load_bytes(&finder.text[at(p)]) ^ here;
+            const auto length = static_cast<std::int32_t>(std::countr_zero(differ) / 8);
+            if (length > best.length) {
+                best = {length, i - p};
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+bool suits_chains(std::span<const std::uint8_t> nibbles)
+{
+    if (nibbles.size() < LONGEST_GRAM) {
+        return true;
+    }
+    std::vector<std::uint32_t> count(std::size_t{1} << (4 * LONGEST_GRAM));
+    std::size_t gram = 0;
+    std::int64_t pairs = 0;
+    for (std::size_t i = 0; i < nibbles.size(); ++i) {
+        gram = (gram << 4 | nibbles[i]) & (count.size() - 1);
+        if (i + 1 >= LONGEST_GRAM) {
+            pairs += count[gram]++;  // a pair with each earlier position of the gram
+        }
+    }
+    return pairs <= STEPS_PER_POSITION * static_cast<std::int64_t>(nibbles.size());
+}
+
+chain_finder make_chain_finder(std::span<const std::uint8_t> nibbles)
+{
+    chain_finder finder;
+    finder.text.assign(nibbles.begin(), nibbles.end());
+    finder.text.resize(nibbles.size() + NIBBLE_PADDING, PAD_VALUE);
+    finder.starts = make_gram_starts();
+    for (std::vector<std::int32_t>& earlier : finder.earlier) {
+        earlier.resize(nibbles.size());
+    }
+    return finder;
+}
+
+class_matches next_matches(chain_finder& finder, search_limits limits)
+{
+    const std::int32_t i = finder.position;
+    const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
+    const std::size_t grams = grams_at(finder.text.data(), i);
+    class_matches walked;
+    std::int32_t longest = walk_chain(finder, grams, walked);
+    if (longest == 0) {
+        longest = shorter_longest(finder, grams);
+    }
+    const class_matches matches =
+        needed_matches(i, longest, limits, [&](unsigned d, std::int32_t floor, std::int32_t need) {
+            return class_match_of(finder, grams, walked[d], d, floor, need);
+        });
+    for (unsigned k = SHORTEST_GRAM; k <= LONGEST_GRAM && i + static_cast<std::int32_t>(k) <= size; ++k) {
+        chain(finder, k)[at(i)] = newest_with(finder.starts, grams, k);
+    }
+    note_starts(finder.starts, i, size, grams);
+    finder.seen_nibbles |= 1U << finder.text[at(i)];
+    std::swap(finder.carried, finder.carrying);
+    ++finder.position;
+    return matches;
+}
+
+}  // namespace encoder

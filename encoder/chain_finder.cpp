@@ -35,24 +35,38 @@ std::int32_t shared_from(const chain_finder& finder, std::int32_t p, std::int32_
     return known + shared_nibbles(text + p + known, text + i + known, std::numeric_limits<std::int32_t>::max());
 }
 
-// Walks the chain of the position's first LONGEST_GRAM nibbles: the longest
-// match of each class among those that share them, the nearest of the
-// longest, into `walked`; returns the longest of all, or 0 where no earlier
-// position shares them. A match carried from the position before at the
-// same distance is one nibble shorter here: the two suffixes there agree
-// on one more nibble than here, their first, and no further.
-std::int32_t walk_chain(chain_finder& finder, std::size_t grams, class_matches& walked)
+// The newest position before the finder's that starts with its first k
+// nibbles, for each gram length k, the heads of their chains: -1 for none,
+// and where the string ends within the gram.
+using chain_heads = std::array<std::int32_t, LONGEST_GRAM - SHORTEST_GRAM + 1>;
+
+chain_heads heads_at(const chain_finder& finder, std::size_t grams)
 {
     const std::int32_t i = finder.position;
-    finder.carrying.clear();
-    if (at(i) + LONGEST_GRAM > finder.text.size() - NIBBLE_PADDING) {
-        return 0;
+    const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
+    chain_heads heads{};
+    for (unsigned k = SHORTEST_GRAM; k <= LONGEST_GRAM; ++k) {
+        heads[k - SHORTEST_GRAM] =
+            i + static_cast<std::int32_t>(k) <= size ? finder.starts.newest[k - SHORTEST_GRAM][gram_of(grams, k)] : -1;
     }
+    return heads;
+}
+
+// Walks the chain of the position's first LONGEST_GRAM nibbles from its
+// head: the longest match of each class among those that share them, the
+// nearest of the longest, into `walked`; returns the longest of all, or 0
+// where no earlier position shares them. A match carried from the position
+// before at the same distance is one nibble shorter here: the two suffixes
+// there agree on one more nibble than here, their first, and no further.
+std::int32_t walk_chain(chain_finder& finder, std::int32_t head, class_matches& walked)
+{
+    const std::int32_t i = finder.position;
     const std::vector<std::int32_t>& earlier = chain(finder, LONGEST_GRAM);
+    finder.carrying.clear();
     std::size_t carried = 0;
     unsigned d = 0;
     std::int32_t longest = 0;
-    for (std::int32_t p = newest_with(finder.starts, grams, LONGEST_GRAM); p >= 0; p = earlier[at(p)]) {
+    for (std::int32_t p = head; p >= 0; p = earlier[at(p)]) {
         const std::int32_t distance = i - p;
         while (distance > distance_last(d)) {
             ++d;
@@ -75,18 +89,17 @@ std::int32_t walk_chain(chain_finder& finder, std::size_t grams, class_matches& 
 }
 
 // The longest match with an earlier position where none shares the first
-// LONGEST_GRAM nibbles: the most nibbles that the newest position starting
-// with them shares, 3, 2, 1 or none.
-std::int32_t shorter_longest(const chain_finder& finder, std::size_t grams)
+// LONGEST_GRAM nibbles: the longest gram that an earlier position starts
+// with too, of 3, 2, 1 or no nibbles.
+std::int32_t shorter_longest(const chain_finder& finder, const chain_heads& heads)
 {
-    const std::int32_t i = finder.position;
-    const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
     for (unsigned k = LONGEST_GRAM - 1; k >= SHORTEST_GRAM; --k) {
-        if (i + static_cast<std::int32_t>(k) <= size && newest_with(finder.starts, grams, k) >= 0) {
+        if (heads[k - SHORTEST_GRAM] >= 0) {
             return static_cast<std::int32_t>(k);
         }
     }
-    return i < size && (finder.seen_nibbles >> finder.text[at(i)] & 1U) != 0 ? 1 : 0;
+    const std::int32_t i = finder.position;
+    return at(i) + NIBBLE_PADDING < finder.text.size() && (finder.seen_nibbles >> finder.text[at(i)] & 1U) != 0 ? 1 : 0;
 }
 
 // The longest match of the nearest class where none of its distances
@@ -109,28 +122,30 @@ class_match nearest_short_match(const chain_finder& finder)
 
 // The longest match of class d if it is at least `need` long: the one the
 // walk found, where some distance of the class shares LONGEST_GRAM nibbles
-// or more; else one that shares fewer, which starts with the first
-// floor + 1 < need nibbles of the position and lies on their chain.
-class_match class_match_of(const chain_finder& finder, std::size_t grams, const class_match& walked, unsigned d,
-                           std::int32_t floor, std::int32_t need)
+// or more; else one that shares fewer, which starts with the first `need`
+// nibbles of the position and lies on their chain, where the newest of
+// those is no farther back than the class reaches.
+class_match class_match_of(const chain_finder& finder, const chain_heads& heads, const class_match& walked, unsigned d,
+                           std::int32_t need)
 {
-    if (walked.length > 0 || need > static_cast<std::int32_t>(LONGEST_GRAM) - 1) {
+    if (walked.length > 0 || need >= static_cast<std::int32_t>(LONGEST_GRAM)) {
         return walked;
     }
     const std::int32_t i = finder.position;
-    const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
-    if (!may_match(finder.starts, i, size, grams, need, distance_last(d))) {
+    if (need < static_cast<std::int32_t>(SHORTEST_GRAM)) {
+        return nearest_short_match(finder);  // a need of one nibble is the nearest class's only
+    }
+    const std::int32_t head = heads[at(need) - SHORTEST_GRAM];
+    if (head < 0 || i - head > distance_last(d)) {
         return {};
     }
     if (d == 0) {
         return nearest_short_match(finder);
     }
-    const auto k = static_cast<unsigned>(floor + 1);  // the shortest useful match is 2 or more from class 1 on
-    const std::vector<std::int32_t>& earlier = finder.earlier[k - SHORTEST_GRAM];
+    const std::vector<std::int32_t>& earlier = finder.earlier[at(need) - SHORTEST_GRAM];
     const std::uint64_t here = load_bytes(&finder.text[at(i)]);
     class_match best;
-    for (std::int32_t p = newest_with(finder.starts, grams, k); p >= 0 && i - p <= distance_last(d);
-         p = earlier[at(p)]) {
+    for (std::int32_t p = head; p >= 0 && i - p <= distance_last(d); p = earlier[at(p)]) {
         if (i - p >= distance_first(d)) {
             const std::uint64_t differ = load_bytes(&finder.text[at(p)]) ^ here;
             const auto length = static_cast<std::int32_t>(std::countr_zero(differ) / 8);
@@ -142,23 +157,33 @@ class_match class_match_of(const chain_finder& finder, std::size_t grams, const 
     return best;
 }
 
+// Puts the position at the head of the chain of each of its grams that the
+// string holds whole.
+void link_starts(chain_finder& finder, std::size_t grams, const chain_heads& heads)
+{
+    const std::int32_t i = finder.position;
+    const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
+    for (unsigned k = SHORTEST_GRAM; k <= LONGEST_GRAM && i + static_cast<std::int32_t>(k) <= size; ++k) {
+        chain(finder, k)[at(i)] = heads[k - SHORTEST_GRAM];
+        finder.starts.newest[k - SHORTEST_GRAM][gram_of(grams, k)] = i;
+    }
+}
+
 }  // namespace
 
 bool suits_chains(std::span<const std::uint8_t> nibbles)
 {
-    if (nibbles.size() < LONGEST_GRAM) {
-        return true;
-    }
+    const std::int64_t most = STEPS_PER_POSITION * static_cast<std::int64_t>(nibbles.size());
     std::vector<std::uint32_t> count(std::size_t{1} << (4 * LONGEST_GRAM));
     std::size_t gram = 0;
     std::int64_t pairs = 0;
-    for (std::size_t i = 0; i < nibbles.size(); ++i) {
+    for (std::size_t i = 0; i < nibbles.size() && pairs <= most; ++i) {
         gram = (gram << 4 | nibbles[i]) & (count.size() - 1);
         if (i + 1 >= LONGEST_GRAM) {
             pairs += count[gram]++;  // a pair with each earlier position of the gram
         }
     }
-    return pairs <= STEPS_PER_POSITION * static_cast<std::int64_t>(nibbles.size());
+    return pairs <= most;
 }
 
 chain_finder make_chain_finder(std::span<const std::uint8_t> nibbles)
@@ -176,21 +201,17 @@ chain_finder make_chain_finder(std::span<const std::uint8_t> nibbles)
 class_matches next_matches(chain_finder& finder, search_limits limits)
 {
     const std::int32_t i = finder.position;
-    const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
     const std::size_t grams = grams_at(finder.text.data(), i);
+    const chain_heads heads = heads_at(finder, grams);
     class_matches walked;
-    std::int32_t longest = walk_chain(finder, grams, walked);
+    std::int32_t longest = walk_chain(finder, heads[LONGEST_GRAM - SHORTEST_GRAM], walked);
     if (longest == 0) {
-        longest = shorter_longest(finder, grams);
+        longest = shorter_longest(finder, heads);
     }
-    const class_matches matches =
-        needed_matches(i, longest, limits, [&](unsigned d, std::int32_t floor, std::int32_t need) {
-            return class_match_of(finder, grams, walked[d], d, floor, need);
-        });
-    for (unsigned k = SHORTEST_GRAM; k <= LONGEST_GRAM && i + static_cast<std::int32_t>(k) <= size; ++k) {
-        chain(finder, k)[at(i)] = newest_with(finder.starts, grams, k);
-    }
-    note_starts(finder.starts, i, size, grams);
+    const class_matches matches = needed_matches(i, longest, limits, [&](unsigned d, std::int32_t need) {
+        return class_match_of(finder, heads, walked[d], d, need);
+    });
+    link_starts(finder, grams, heads);
     finder.seen_nibbles |= 1U << finder.text[at(i)];
     std::swap(finder.carried, finder.carrying);
     ++finder.position;

@@ -222,17 +222,17 @@ class_matches next_matches(match_finder& finder, search_limits limits)
     }
     const class_matches matches = needed_matches(
         i, finder.longest[static_cast<std::size_t>(i)], limits,
-        [&finder, i, size, rank, grams, slack = limits.slack](unsigned d, std::int32_t floor, std::int32_t need) {
+        [&finder, i, size, rank, grams, slack = limits.slack](unsigned d, std::int32_t need) {
             // Where no position of the class's reach starts as this one
             // does, for as many nibbles as the need, the class has none.
             if (slack < MOST_EXCESS && !may_match(finder.starts, i, size, grams, need, distance_last(d))) {
                 return class_match{};
             }
             if (d == 0) {
-                return nearest_class_match(finder, rank, floor);
+                return nearest_class_match(finder, rank, need - 1);
             }
             ++finder.searches;
-            return windowed_match(finder, rank, floor, d);
+            return windowed_match(finder, rank, need - 1, d);
         });
     note_starts(finder.starts, i, size, grams);
     if (!finder.windowed) {

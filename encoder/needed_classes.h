@@ -28,27 +28,31 @@ constexpr std::int32_t distance_last(unsigned d)
 // nibbles above its length of all.
 inline constexpr std::int32_t MOST_EXCESS = back_reference_nibbles(1, CODE_CLASSES - 1) - 1;
 
-// slack_lengths[s][d]: the shortest back-reference of class d that takes no
-// more than s nibbles above its length; the longer ones take no more
-// either, as the nibbles grow by at most one a nibble of length.
-inline constexpr auto slack_lengths = [] {
-    std::array<std::array<std::int32_t, CODE_CLASSES>, MOST_EXCESS> lengths{};
-    for (std::int32_t s = 0; s < MOST_EXCESS; ++s) {
+// class_needs[s][d]: the shortest match of class d that the parse may
+// take where its slack is s, or any slack from MOST_EXCESS on: one at least
+// shortest_useful_match(d) long, and one whose back-references take no
+// more than s nibbles above their length, so that the parse does not leave
+// them all out; the longer ones take no more either, as the nibbles grow
+// by at most one a nibble of length. Both grow with the class.
+inline constexpr auto class_needs = [] {
+    std::array<std::array<std::int32_t, CODE_CLASSES>, MOST_EXCESS + 1> needs{};
+    for (std::int32_t s = 0; s <= MOST_EXCESS; ++s) {
         for (unsigned d = 0; d < CODE_CLASSES; ++d) {
-            std::int32_t length = 1;
+            std::int32_t length = shortest_useful_match(d);
             while (back_reference_nibbles(length, d) - length > s) {
                 ++length;
             }
-            lengths[static_cast<std::size_t>(s)][d] = length;
+            needs[static_cast<std::size_t>(s)][d] = length;
         }
     }
-    return lengths;
+    return needs;
 }();
 
 // The matches that position i, whose longest match with an earlier
-// position is `longest`, needs: those that reach their class's need.
-// `search(d, floor, need)` gives the longest match of class d where it is
-// at least `need` long, and anything shorter otherwise; `floor` < `need`.
+// position is `longest`, needs: in each class, cheapest first, the longest
+// match if it reaches the class's need and is longer than the matches of
+// the cheaper classes. `search(d, need)` gives the longest match of class
+// d where it is at least `need` long, and anything shorter otherwise.
 template <class Search>
 class_matches needed_matches(std::int32_t i, std::int32_t longest, const search_limits& limits, Search&& search)
 {
@@ -59,21 +63,16 @@ class_matches needed_matches(std::int32_t i, std::int32_t longest, const search_
             break;
         }
     }
-    const std::int32_t slack = limits.slack;
+    const std::array<std::int32_t, CODE_CLASSES>& needs =
+        class_needs[static_cast<std::size_t>(std::min(limits.slack, MOST_EXCESS))];
     class_matches matches;
     std::int32_t reach = 0;  // the longest match of the classes before d
     for (unsigned d = 0; static_cast<std::int32_t>(d) < classes && i >= distance_first(d); ++d) {
-        // The shortest match the class needs: longer than those of the
-        // cheaper classes and than its shortest useful match allows, and,
-        // where the slack is small, as in data that does not compress, long
-        // enough that the parse does not leave out all its back-references.
-        const std::int32_t floor = std::max(reach, shortest_useful_match(d) - 1);
-        const std::int32_t need =
-            slack < MOST_EXCESS ? std::max(floor + 1, slack_lengths[static_cast<std::size_t>(slack)][d]) : floor + 1;
+        const std::int32_t need = std::max(reach + 1, needs[d]);
         if (need > longest) {
-            break;  // the floors and the slack's lengths grow with the class
+            break;  // the needs grow with the class
         }
-        const class_match found = search(d, floor, need);
+        const class_match found = search(d, need);
         if (found.length >= need) {
             matches[d] = found;
             reach = found.length;

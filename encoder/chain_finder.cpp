@@ -58,7 +58,7 @@ chain_heads heads_at(const chain_finder& finder, std::size_t grams)
 // where no earlier position shares them. A match carried from the position
 // before at the same distance is one nibble shorter here: the two suffixes
 // there agree on one more nibble than here, their first, and no further.
-std::int32_t walk_chain(chain_finder& finder, std::int32_t head, class_matches& walked)
+std::int32_t walk_chain(chain_finder& finder, std::int32_t head, std::array<class_match, CODE_CLASSES>& walked)
 {
     const std::int32_t i = finder.position;
     const std::vector<std::int32_t>& earlier = chain(finder, LONGEST_GRAM);
@@ -203,7 +203,7 @@ class_matches next_matches(chain_finder& finder, search_limits limits)
     const std::int32_t i = finder.position;
     const std::size_t grams = grams_at(finder.text.data(), i);
     const chain_heads heads = heads_at(finder, grams);
-    class_matches walked;
+    std::array<class_match, CODE_CLASSES> walked{};
     std::int32_t longest = walk_chain(finder, heads[LONGEST_GRAM - SHORTEST_GRAM], walked);
     if (longest == 0) {
         longest = shorter_longest(finder, heads);

@@ -56,7 +56,20 @@ struct class_match {
     std::int32_t distance = 0;  // a distance in the class that reaches `length`
 };
 
-using class_matches = std::array<class_match, CODE_CLASSES>;
+// The match of each distance class at a position, a length of 0 where the
+// class has none, and which classes have one.
+struct class_matches {
+    std::array<class_match, CODE_CLASSES> of_class{};
+    unsigned classes = 0;  // bit d where class d has a match
+
+    const class_match& operator[](std::size_t d) const { return of_class[d]; }
+
+    void set(unsigned d, class_match match)
+    {
+        of_class[d] = match;
+        classes |= 1U << d;
+    }
+};
 
 // The most back-references the parse keeps that cover later ones.
 inline constexpr std::size_t COVERS = 2;

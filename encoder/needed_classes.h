@@ -74,7 +74,7 @@ class_matches needed_matches(std::int32_t i, std::int32_t longest, const search_
         }
         const class_match found = search(d, need);
         if (found.length >= need) {
-            matches[d] = found;
+            matches.set(d, found);
             reach = found.length;
         }
     }

@@ -531,10 +531,7 @@ void relax(path_nodes& nodes, std::int32_t to, weight through, last_token token)
 inline void offer_back_references(path_nodes& nodes, covers& cover_at, std::int32_t i, const class_matches& matches,
                                   std::int32_t slack)
 {
-    unsigned found = 0;  // the distance classes with a match, a bit each
-    for (unsigned d = 0; d < CODE_CLASSES; ++d) {
-        found |= unsigned{matches[d].length > 0} << d;
-    }
+    unsigned found = matches.classes;
     const weight at_i = nodes.best[as_index(i)];
     std::int32_t reach = 0;
     for (; found != 0; found &= found - 1) {

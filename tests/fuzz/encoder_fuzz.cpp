@@ -13,6 +13,7 @@
 #include "encoder/encoder.h"
 #include "encoder/nibble_string.h"
 #include "encoder/optimal_parse.h"
+#include "encoder/stream_writer.h"
 #include "tests/codec_run.h"
 #include "tests/exhaustive_parse.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -37,13 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(decodes_to(stream, input), "the stream decodes to the input");
     stream.push_back(0x21);  // a literal run of one nibble
     require(decodes_to(stream, input), "the stream ends at its own end marker");
+    const std::vector<std::uint8_t> nibbles = encoder::to_nibbles(input);
     // The search is cubic in the length: short inputs only.
     if (input.size() <= 24) {
-        const std::vector<std::uint8_t> nibbles = encoder::to_nibbles(input);
         const auto smallest = reference::smallest_stream(nibbles);
         require(static_cast<std::int64_t>(encoder::encode_nibbles(nibbles).size()) == smallest.nibbles &&
                     static_cast<std::int64_t>(encoder::optimal_parse(nibbles).size()) + 1 == smallest.tokens,
                 "the stream is as small, and of as few tokens, as the exhaustive search finds");
+    }
+    // Either finder on its own, whichever the encoder takes: the chains'
+    // walks grow with the square of a repeat's length, so not too long.
+    if (input.size() <= 1024) {
+        const std::vector<encoder::token> indexed =
+            encoder::optimal_parse(nibbles, encoder::finder_choice::suffix_index);
+        const std::vector<encoder::token> chained = encoder::optimal_parse(nibbles, encoder::finder_choice::chains);
+        require(indexed.size() == chained.size() &&
+                    encoder::write_stream(indexed, nibbles).size() == encoder::write_stream(chained, nibbles).size(),
+                "the two finders give streams of the same nibbles and tokens");
     }
     return 0;
 }

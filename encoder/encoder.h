@@ -27,9 +27,14 @@ inline constexpr std::size_t ENCODE_LIMIT = 65536;
 // parse looks at; and 273 KiB of the match finder's newest position of
 // each 2, 3 and 4 nibbles. The suffix sort's scratch
 // space, at most 66 bytes an input byte with the index, is freed before
-// the parse takes its nodes. Its time grows about linearly
-// with n: the suffix sort is linear, and each position costs a bounded
-// number of word operations.
+// the parse takes its nodes. Where the input repeats little and the chains
+// of positions that start alike take the suffix index's place, it holds
+// less: 26 bytes an input byte for the nibbles and the chains, with the
+// same parse nodes, starts and tables, and 256 KiB for counting the pairs
+// of alike positions before. Its time grows about linearly
+// with n: the suffix sort is linear, each position costs a bounded
+// number of word operations, and the chains are taken only where their
+// steps number at most four a position.
 std::vector<std::uint8_t> encode(std::span<const std::uint8_t> input);
 
 // The most memory that encode holds at a time for an input of n bytes: the

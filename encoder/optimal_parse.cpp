@@ -6,7 +6,8 @@
 // i + k - D >= i and it copies nibbles it has just produced (D < L): it
 // needs exactly that the suffixes of s at i - D and at i share a prefix of
 // L nibbles. So the longest match at distance D is the common prefix of
-// those two suffixes, which the suffix index gives, overlap included.
+// those two suffixes, which the suffix index gives, overlap included, as
+// does comparing them directly.
 //
 // A token's weight is the nibbles of its code, then one token: weights are
 // compared by nibbles first and by tokens on a tie. The end marker adds the
@@ -111,9 +112,13 @@
 //     back-references for their length are the longest, as their nibbles
 //     grow by at most one with each nibble of length; so a class whose
 //     longest possible match takes more than its length and the slack is
-//     not searched at all. Where the path to j runs close to the literal
-//     runs, as in data that does not compress, the slack is small, and few
-//     classes are searched.
+//     not searched at all, and one whose match is shorter than the
+//     shortest within the slack is not offered: every length it would
+//     offer is shorter still. Nor then does that match keep a dearer class
+//     from offering what it reached, as (i) below would: those lengths are
+//     shorter than the dearer class's shortest within the slack too. Where
+//     the path to j runs close to the literal runs, as in data that does
+//     not compress, the slack is small, and few classes are searched.
 // (h) A start i is no longer looked at once a later start i' has a value
 //     no greater: at every later node the count from i' is the smaller,
 //     so its class is no dearer. Where the pass would take i, in class k,

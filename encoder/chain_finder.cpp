@@ -195,13 +195,14 @@ chain_finder make_chain_finder(std::span<const std::uint8_t> nibbles)
     for (std::vector<std::int32_t>& earlier : finder.earlier) {
         earlier.resize(nibbles.size());
     }
+    finder.grams = grams_at(finder.text.data(), 0);
     return finder;
 }
 
 class_matches next_matches(chain_finder& finder, search_limits limits)
 {
     const std::int32_t i = finder.position;
-    const std::size_t grams = grams_at(finder.text.data(), i);
+    const std::size_t grams = finder.grams;
     const chain_heads heads = heads_at(finder, grams);
     std::array<class_match, CODE_CLASSES> walked{};
     std::int32_t longest = walk_chain(finder, heads[LONGEST_GRAM - SHORTEST_GRAM], walked);
@@ -214,6 +215,8 @@ class_matches next_matches(chain_finder& finder, search_limits limits)
     link_starts(finder, grams, heads);
     finder.seen_nibbles |= 1U << finder.text[at(i)];
     std::swap(finder.carried, finder.carrying);
+    finder.grams = (grams << 4 | (finder.text[at(i + static_cast<std::int32_t>(LONGEST_GRAM))] & 0xFU)) &
+                   ((std::size_t{1} << (4 * LONGEST_GRAM)) - 1);
     ++finder.position;
     return matches;
 }

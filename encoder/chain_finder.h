@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -33,6 +34,7 @@ struct chain_finder {
     // at the position is one nibble shorter, with no need to measure it.
     std::vector<class_match> carried;
     std::vector<class_match> carrying;  // those of the position, as the walk finds them
+    std::size_t grams = 0;              // the first LONGEST_GRAM nibbles from `position`, as grams_at reads them
     std::int32_t position = 0;          // the position the next call of next_matches reports
 };
 

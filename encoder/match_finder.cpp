@@ -12,17 +12,17 @@ namespace {
 
 static_assert(2 * ENCODE_LIMIT <= RANK_SET_LIMIT, "a window holds the rank of every nibble");
 
-// Lets the position at distance `first` into the window of class d, and
-// the one just past distance `last` out of it.
-void slide_window(match_finder& finder, unsigned d)
+// Lets the position at distance `first` into the window of each class, and
+// the one just past distance `last` out of it: the classes that have such
+// a position are the nearest ones, as many for long stretches of positions.
+void slide_windows(match_finder& finder)
 {
-    const std::int32_t entering = finder.position - distance_first(d);
-    const std::int32_t leaving = finder.position - distance_last(d) - 1;
-    if (entering >= 0) {
-        insert(finder.windows[d], finder.index.rank_of[static_cast<std::size_t>(entering)]);
+    const std::int32_t i = finder.position;
+    for (unsigned d = 1; d < CODE_CLASSES && i >= distance_first(d); ++d) {
+        insert(finder.windows[d], finder.index.rank_of[static_cast<std::size_t>(i - distance_first(d))]);
     }
-    if (leaving >= 0) {
-        erase(finder.windows[d], finder.index.rank_of[static_cast<std::size_t>(leaving)]);
+    for (unsigned d = 1; d < CODE_CLASSES && i > distance_last(d); ++d) {
+        erase(finder.windows[d], finder.index.rank_of[static_cast<std::size_t>(i - distance_last(d) - 1)]);
     }
 }
 
@@ -217,8 +217,8 @@ class_matches next_matches(match_finder& finder, search_limits limits)
     const auto size = static_cast<std::int32_t>(finder.longest.size());
     const std::int32_t rank = finder.index.rank_of[static_cast<std::size_t>(i)];
     const std::size_t grams = grams_at(finder.index.text.data(), i);
-    for (unsigned d = 1; finder.windowed && d < CODE_CLASSES; ++d) {
-        slide_window(finder, d);
+    if (finder.windowed) {
+        slide_windows(finder);
     }
     const class_matches matches = needed_matches(
         i, finder.longest[static_cast<std::size_t>(i)], limits,

@@ -90,13 +90,14 @@ class_match nearest_class_match(const match_finder& finder, std::int32_t rank, s
 // The longest match of each position with an earlier one, the longest
 // previous factor: no distance class reaches further. It is the longer of
 // the matches with the nearest ranks below and above whose suffixes start
-// earlier. A walk along the ranks keeps a stack of the starts it has met
+// earlier. One walk up the ranks keeps a stack of the starts it has met
 // that no later-met start below them undercuts, each with the prefix it
-// shares with the one beneath it: the starts it pops are later than the
-// new one, and the prefix the new rank shares with the one left on top is
-// the least of the shares on the way down. `share(r, s)` takes rank r's.
-template <bool Upwards, class Share>
-void walk_earlier_neighbours(const suffix_index& index, Share share)
+// shares with the one beneath it. A new rank pops the starts later than
+// its own: it is the nearest rank above each of them that starts earlier,
+// and the prefix it shares with each is the least of the shares on the way
+// down to it. The start left on top is the nearest below that starts
+// earlier, and the prefix shared with it the least of all those shares.
+std::vector<std::int32_t> longest_previous(const suffix_index& index)
 {
     struct met {
         std::int32_t start;
@@ -104,34 +105,25 @@ void walk_earlier_neighbours(const suffix_index& index, Share share)
     };
     const std::vector<std::int32_t>& lcp = index.lcp;
     const std::size_t n = lcp.size();
+    std::vector<std::int32_t> longest(n);
     std::vector<met> stack;
     stack.reserve(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t r = Upwards ? k : n - 1 - k;
-        // The prefix shared with the rank walked just before.
-        std::int32_t shared = k == 0 ? 0 : lcp[Upwards ? r : r + 1];
+    for (std::size_t r = 0; r < n; ++r) {
+        // The prefix shared with the rank just below, the top of the stack.
+        std::int32_t shared = lcp[r];
         const std::int32_t start = index.suffix_at[r];
         while (!stack.empty() && stack.back().start > start) {
+            std::int32_t& popped = longest[static_cast<std::size_t>(stack.back().start)];
+            popped = std::max(popped, shared);
             shared = std::min(shared, stack.back().beneath);
             stack.pop_back();
         }
         if (stack.empty()) {
             shared = 0;
         }
-        share(r, shared);
+        longest[static_cast<std::size_t>(start)] = shared;
         stack.push_back({start, shared});
     }
-}
-
-std::vector<std::int32_t> longest_previous(const suffix_index& index)
-{
-    const std::size_t n = index.lcp.size();
-    std::vector<std::int32_t> below(n);
-    walk_earlier_neighbours<true>(index, [&below](std::size_t r, std::int32_t shared) { below[r] = shared; });
-    std::vector<std::int32_t> longest(n);
-    walk_earlier_neighbours<false>(index, [&](std::size_t r, std::int32_t shared) {
-        longest[static_cast<std::size_t>(index.suffix_at[r])] = std::max(below[r], shared);
-    });
     return longest;
 }
 

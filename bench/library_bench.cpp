@@ -8,55 +8,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/allocation_count.h"
 #include "bench/corpus.h"
 #include "nibdec.h"
-
-namespace {
-
-std::size_t allocated = 0;
-std::size_t peak = 0;
-std::size_t allocations = 0;
-
-}  // namespace
-
-// Each block carries its size before it, so that the counts can follow the
-// frees.
-void* operator new(std::size_t size)
-{
-    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    *block = size;
-    allocated += size;
-    peak = std::max(peak, allocated);
-    ++allocations;
-    return reinterpret_cast<std::max_align_t*>(block) + 1;
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept
-{
-    if (p != nullptr) {
-        auto* block = reinterpret_cast<std::size_t*>(static_cast<std::max_align_t*>(p) - 1);
-        allocated -= *block;
-        std::free(block);
-    }
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    operator delete(p);
-}
 
 namespace {
 
@@ -94,13 +51,11 @@ void encode(benchmark::State& state, const bytes& data)
     std::size_t most = 0;
     std::size_t count = 0;
     for (auto _ : state) {
-        allocated = 0;
-        peak = 0;
-        allocations = 0;
+        bench::restart_count();
         std::size_t size = 0;
         benchmark::DoNotOptimize(nib_encode(data.data(), data.size(), stream.data(), stream.size(), &size));
-        most = std::max(most, peak);
-        count = allocations;
+        most = std::max(most, bench::peak_bytes());
+        count = bench::allocations();
     }
     state.counters["peak_bytes"] = static_cast<double>(most);
     state.counters["allocations"] = static_cast<double>(count);

@@ -37,11 +37,11 @@ std::size_t at(index_t i)
     return static_cast<std::size_t>(i);
 }
 
-using suffix_types = std::vector<std::uint8_t>;  // 1 for S-type
-
-bool is_lms(const suffix_types& s_type, index_t i)
+// Whether i is an LMS position of the typed text (see induce).
+template <class Letter>
+bool is_lms(std::span<const Letter> typed, index_t i)
 {
-    return i > 0 && s_type[at(i)] != 0 && s_type[at(i - 1)] == 0;
+    return i > 0 && (typed[at(i)] & 1) != 0 && (typed[at(i - 1)] & 1) == 0;
 }
 
 // How often each letter occurs: the size of its bucket.
@@ -65,12 +65,13 @@ void bucket_bounds(const std::vector<index_t>& sizes, std::vector<index_t>& boun
     }
 }
 
+// `typed[i]`: the letter at i, doubled, plus 1 where suffix i is S-type:
+// one load gives both where the passes meet the suffixes out of order.
 template <class Letter>
-void induce(std::span<const Letter> text, const suffix_types& s_type, std::span<index_t> sa,
-            const std::vector<index_t>& sizes, std::vector<index_t>& bounds)
+void induce(std::span<const Letter> typed, std::span<index_t> sa, const std::vector<index_t>& sizes,
+            std::vector<index_t>& bounds)
 {
-    const auto n = static_cast<index_t>(text.size());
-    const auto letter = [&](index_t i) { return at(static_cast<index_t>(text[at(i)])); };
+    const auto n = static_cast<index_t>(typed.size());
     // The bound of the bucket last written to is kept apart from `bounds`:
     // runs of one letter, common, then move it without a store and reload.
     std::size_t current = 0;
@@ -78,10 +79,14 @@ void induce(std::span<const Letter> text, const suffix_types& s_type, std::span<
     index_t bound = bounds[current];
     for (index_t r = 0; r < n; ++r) {
         const index_t j = sa[at(r)] - 1;
-        if (j >= 0 && s_type[at(j)] == 0) {
-            if (letter(j) != current) {
+        if (j < 0) {
+            continue;
+        }
+        const auto t = static_cast<std::size_t>(typed[at(j)]);
+        if ((t & 1U) == 0) {
+            if (t / 2 != current) {
                 bounds[current] = bound;
-                current = letter(j);
+                current = t / 2;
                 bound = bounds[current];
             }
             sa[at(bound++)] = j;
@@ -91,10 +96,14 @@ void induce(std::span<const Letter> text, const suffix_types& s_type, std::span<
     bound = bounds[current];
     for (index_t r = n; r-- > 0;) {
         const index_t j = sa[at(r)] - 1;
-        if (j >= 0 && s_type[at(j)] != 0) {
-            if (letter(j) != current) {
+        if (j < 0) {
+            continue;
+        }
+        const auto t = static_cast<std::size_t>(typed[at(j)]);
+        if ((t & 1U) != 0) {
+            if (t / 2 != current) {
                 bounds[current] = bound;
-                current = letter(j);
+                current = t / 2;
                 bound = bounds[current];
             }
             sa[at(--bound)] = j;
@@ -102,56 +111,59 @@ void induce(std::span<const Letter> text, const suffix_types& s_type, std::span<
     }
 }
 
-// Whether the LMS substrings at a and b differ.
+// Whether the LMS substrings at a and b of the typed text differ: in a
+// letter or a type.
 template <class Letter>
-bool lms_substrings_differ(std::span<const Letter> text, const suffix_types& s_type, index_t a, index_t b)
+bool lms_substrings_differ(std::span<const Letter> typed, index_t a, index_t b)
 {
-    const auto n = static_cast<index_t>(text.size());
+    const auto n = static_cast<index_t>(typed.size());
     for (index_t d = 0; a + d < n && b + d < n; ++d) {
-        if (text[at(a + d)] != text[at(b + d)] || s_type[at(a + d)] != s_type[at(b + d)]) {
+        if (typed[at(a + d)] != typed[at(b + d)]) {
             return true;
         }
-        if (d > 0 && is_lms(s_type, a + d)) {
+        if (d > 0 && is_lms(typed, a + d)) {
             return false;  // then b + d is one too: both ended alike
         }
     }
     return true;  // one of them is the sentinel's
 }
 
-// `text` ends in its sentinel, 0, and its letters lie in [0, letters).
+// `text` ends in its sentinel, 0, and its letters lie in [0, letters); the
+// sort turns it into its typed text, in place.
 template <class Letter>
-void induced_sort(std::span<const Letter> text, index_t letters, std::span<index_t> sa)
+void induced_sort(std::span<Letter> text, index_t letters, std::span<index_t> sa)
 {
     const auto n = static_cast<index_t>(text.size());
-    suffix_types s_type(at(n), 0);
-    s_type[at(n - 1)] = 1;
-    std::uint8_t type = 0;  // of the suffix after i; the one before the sentinel's is L-type
-    for (index_t i = n - 2; i-- > 0;) {
+    const std::vector<index_t> sizes = bucket_sizes(std::span<const Letter>(text), letters);
+    // The sentinel's suffix is S-type, the one before it L-type.
+    Letter next = text[at(n - 1)];
+    text[at(n - 1)] = static_cast<Letter>(2 * next + 1);
+    Letter type = 0;  // of the suffix after i
+    for (index_t i = n - 1; i-- > 0;) {
         const Letter c = text[at(i)];
-        const Letter next = text[at(i + 1)];
         // Without a branch: which way it goes is as good as random.
-        type = static_cast<std::uint8_t>(static_cast<std::uint8_t>(c < next) |
-                                         (static_cast<std::uint8_t>(c == next) & type));
-        s_type[at(i)] = type;
+        type = i == n - 2 ? Letter{0} : static_cast<Letter>((c < next) | ((c == next) & type));
+        text[at(i)] = static_cast<Letter>(2 * c + type);
+        next = c;
     }
-    const std::vector<index_t> sizes = bucket_sizes(text, letters);
+    const std::span<const Letter> typed = text;
     std::vector<index_t> bounds(at(letters));
-    const auto letter = [&](index_t i) { return at(static_cast<index_t>(text[at(i)])); };
+    const auto letter = [&](index_t i) { return at(static_cast<index_t>(typed[at(i)] / 2)); };
 
     // 1. The LMS substrings, sorted.
     std::fill(sa.begin(), sa.end(), EMPTY);
     bucket_bounds(sizes, bounds, true);
     for (index_t i = 1; i < n; ++i) {
-        if (is_lms(s_type, i)) {
+        if (is_lms(typed, i)) {
             sa[at(--bounds[letter(i)])] = i;
         }
     }
-    induce(text, s_type, sa, sizes, bounds);
+    induce(typed, sa, sizes, bounds);
 
     // 2. Their names, at the back of `sa` in text order: the reduced string.
     index_t lms_count = 0;
     for (index_t r = 0; r < n; ++r) {
-        if (is_lms(s_type, sa[at(r)])) {
+        if (is_lms(typed, sa[at(r)])) {
             sa[at(lms_count++)] = sa[at(r)];
         }
     }
@@ -160,7 +172,7 @@ void induced_sort(std::span<const Letter> text, index_t letters, std::span<index
     index_t previous = EMPTY;
     for (index_t r = 0; r < lms_count; ++r) {
         const index_t position = sa[at(r)];
-        if (previous == EMPTY || lms_substrings_differ(text, s_type, position, previous)) {
+        if (previous == EMPTY || lms_substrings_differ(typed, position, previous)) {
             ++names;
             previous = position;
         }
@@ -175,7 +187,7 @@ void induced_sort(std::span<const Letter> text, index_t letters, std::span<index
     const std::span<index_t> reduced = sa.subspan(at(n - lms_count));
     const std::span<index_t> reduced_sa = sa.first(at(lms_count));
     if (names < lms_count) {
-        induced_sort(std::span<const index_t>(reduced), names, reduced_sa);
+        induced_sort(reduced, names, reduced_sa);
     } else {
         for (index_t r = 0; r < lms_count; ++r) {
             reduced_sa[at(reduced[at(r)])] = r;
@@ -184,7 +196,7 @@ void induced_sort(std::span<const Letter> text, index_t letters, std::span<index
 
     // 3. The LMS suffixes in order, at their buckets' ends; then the rest.
     for (index_t i = 1, k = 0; i < n; ++i) {
-        if (is_lms(s_type, i)) {
+        if (is_lms(typed, i)) {
             reduced[at(k++)] = i;
         }
     }
@@ -198,7 +210,7 @@ void induced_sort(std::span<const Letter> text, index_t letters, std::span<index
         sa[at(r)] = EMPTY;
         sa[at(--bounds[letter(position)])] = position;
     }
-    induce(text, s_type, sa, sizes, bounds);
+    induce(typed, sa, sizes, bounds);
 }
 
 }  // namespace
@@ -214,7 +226,7 @@ void induced_sort_suffixes(std::span<const std::uint8_t> text, std::int32_t lett
     std::vector<std::uint8_t> shifted(text.size() + 1, 0);
     std::transform(text.begin(), text.end(), shifted.begin(),
                    [](std::uint8_t c) { return static_cast<std::uint8_t>(c + 1); });
-    induced_sort(std::span<const std::uint8_t>(shifted), letters + 1, sorted);
+    induced_sort(std::span<std::uint8_t>(shifted), letters + 1, sorted);
 }
 
 }  // namespace encoder

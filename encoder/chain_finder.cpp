@@ -157,6 +157,30 @@ class_match class_match_of(const chain_finder& finder, const chain_heads& heads,
     return best;
 }
 
+// Whether some class may have a match that reaches its need at the slack,
+// before the cheaper classes raise it: one the walk found, or, for a need
+// of fewer than LONGEST_GRAM nibbles, one that the chain of the first
+// `need` nibbles may hold within the class's distances. Where none may, as
+// at most positions of data that does not compress, the position needs no
+// class.
+bool may_need_any(const chain_finder& finder, const chain_heads& heads,
+                  const std::array<class_match, CODE_CLASSES>& walked, std::int32_t slack)
+{
+    const std::array<std::int32_t, CODE_CLASSES>& needs =
+        class_needs[static_cast<std::size_t>(std::min(slack, MOST_EXCESS))];
+    bool any = false;
+    for (unsigned d = 0; d < CODE_CLASSES; ++d) {
+        any |= walked[d].length >= needs[d];
+    }
+    const std::int32_t i = finder.position;
+    for (unsigned d = 0; d < CODE_CLASSES && needs[d] < static_cast<std::int32_t>(LONGEST_GRAM); ++d) {
+        const std::int32_t head =
+            needs[d] < static_cast<std::int32_t>(SHORTEST_GRAM) ? i - 1 : heads[at(needs[d]) - SHORTEST_GRAM];
+        any |= head >= 0 && i - head <= distance_last(d);
+    }
+    return any;
+}
+
 // Puts the position at the head of the chain of each of its grams that the
 // string holds whole.
 void link_starts(chain_finder& finder, std::size_t grams, const chain_heads& heads)
@@ -209,9 +233,12 @@ class_matches next_matches(chain_finder& finder, search_limits limits)
     if (longest == 0) {
         longest = shorter_longest(finder, heads);
     }
-    const class_matches matches = needed_matches(i, longest, limits, [&](unsigned d, std::int32_t need) {
-        return class_match_of(finder, heads, walked[d], d, need);
-    });
+    const class_matches matches = may_need_any(finder, heads, walked, limits.slack)
+                                      ? needed_matches(i, longest, limits,
+                                                       [&](unsigned d, std::int32_t need) {
+                                                           return class_match_of(finder, heads, walked[d], d, need);
+                                                       })
+                                      : class_matches{};
     link_starts(finder, grams, heads);
     finder.seen_nibbles |= 1U << finder.text[at(i)];
     std::swap(finder.carried, finder.carrying);

@@ -293,6 +293,37 @@ TEST(ChainFinder, FindsTheMatchesOfTheSuffixIndex)
     }
 }
 
+// Short strings that repeat only a few nibbles, at the first and last
+// distances of the nearer classes, where nothing else repeats: the chains
+// of 2 and 3 nibbles must find them at their classes' edges, at every
+// slack, where the slack's needs leave them the only match a class may
+// have. Every position against the suffix index's finder.
+TEST(ChainFinder, FindsShortMatchesAtTheEdgesOfTheClasses)
+{
+    for (const std::size_t distance : {8U, 9U, 72U, 73U, 584U, 585U}) {
+        for (const std::size_t length : {1U, 2U, 3U, 5U}) {
+            for (std::uint32_t seed = 0; seed < 3; ++seed) {
+                nibbles_t s = sparse_nibbles(distance + 40, seed * 100 + static_cast<std::uint32_t>(distance + length));
+                std::copy_n(s.begin() + 20, length, s.begin() + static_cast<std::ptrdiff_t>(20 + distance));
+                for (const std::int32_t slack : {0, 1, 2, 3, 6, 2 * static_cast<std::int32_t>(encoder::ENCODE_LIMIT)}) {
+                    const encoder::search_limits limits{slack, {}, 0};
+                    encoder::match_finder indexed = encoder::make_match_finder(s);
+                    encoder::chain_finder chained = encoder::make_chain_finder(s);
+                    for (std::size_t i = 0; i < s.size(); ++i) {
+                        const encoder::class_matches expected = encoder::next_matches(indexed, limits);
+                        const encoder::class_matches found = encoder::next_matches(chained, limits);
+                        for (unsigned d = 0; d < encoder::CODE_CLASSES; ++d) {
+                            ASSERT_EQ(found[d].length, expected[d].length)
+                                << "position " << i << ", class " << d << ", slack " << slack << ", distance "
+                                << distance << ", length " << length;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The parse, with what it tells the finder at each position, takes the
 // same tokens from either finder, back-references at distances of the
 // same classes; so their streams are of the same nibbles and tokens.

@@ -44,22 +44,37 @@ chain_heads heads_at(const chain_finder& finder, std::size_t grams)
 {
     const std::int32_t i = finder.position;
     const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
+    const auto head = [&](unsigned k) { return finder.starts.newest[k - SHORTEST_GRAM][gram_of(grams, k)]; };
+    static_assert(SHORTEST_GRAM == 2 && LONGEST_GRAM == 4);
+    if (i + static_cast<std::int32_t>(LONGEST_GRAM) <= size) {
+        return {head(2), head(3), head(4)};
+    }
     chain_heads heads{};
     for (unsigned k = SHORTEST_GRAM; k <= LONGEST_GRAM; ++k) {
-        heads[k - SHORTEST_GRAM] =
-            i + static_cast<std::int32_t>(k) <= size ? finder.starts.newest[k - SHORTEST_GRAM][gram_of(grams, k)] : -1;
+        heads[k - SHORTEST_GRAM] = i + static_cast<std::int32_t>(k) <= size ? head(k) : -1;
     }
     return heads;
 }
 
+// What the walk of a position's chain found: the longest match of each
+// class among the positions that share its first LONGEST_GRAM nibbles, the
+// nearest of the longest; the longest of all, or 0 where none shares them;
+// and whether one reaches its class's need.
+struct walk {
+    std::array<class_match, CODE_CLASSES> walked{};
+    std::int32_t longest = 0;
+    bool needed = false;
+};
+
 // Walks the chain of the position's first LONGEST_GRAM nibbles from its
-// head: the longest match of each class among those that share them, the
-// nearest of the longest, into `walked`; returns the longest of all, or 0
-// where no earlier position shares them. A match carried from the position
-// before at the same distance is one nibble shorter here: the two suffixes
-// there agree on one more nibble than here, their first, and no further.
-std::int32_t walk_chain(chain_finder& finder, std::int32_t head, std::array<class_match, CODE_CLASSES>& walked)
+// head, with the classes' needs at the slack. A match carried from the
+// position before at the same distance is one nibble shorter here: the two
+// suffixes there agree on one more nibble than here, their first, and no
+// further.
+walk walk_chain(chain_finder& finder, std::int32_t head, const std::array<std::int32_t, CODE_CLASSES>& needs)
 {
+    walk found;
+    std::array<class_match, CODE_CLASSES>& walked = found.walked;
     const std::int32_t i = finder.position;
     const std::vector<std::int32_t>& earlier = chain(finder, LONGEST_GRAM);
     finder.carrying.clear();
@@ -83,9 +98,11 @@ std::int32_t walk_chain(chain_finder& finder, std::int32_t head, std::array<clas
         if (length > walked[d].length) {
             walked[d] = {length, distance};
         }
+        found.needed |= length >= needs[d];
         longest = std::max(longest, length);
     }
-    return longest;
+    found.longest = longest;
+    return found;
 }
 
 // The longest match with an earlier position where none shares the first
@@ -157,22 +174,18 @@ class_match class_match_of(const chain_finder& finder, const chain_heads& heads,
     return best;
 }
 
-// Whether some class may have a match that reaches its need at the slack,
-// before the cheaper classes raise it: one the walk found, or, for a need
-// of fewer than LONGEST_GRAM nibbles, one that the chain of the first
-// `need` nibbles may hold within the class's distances. Where none may, as
-// at most positions of data that does not compress, the position needs no
-// class.
-bool may_need_any(const chain_finder& finder, const chain_heads& heads,
-                  const std::array<class_match, CODE_CLASSES>& walked, std::int32_t slack)
+// Whether a class with none of the walk's matches at its need may have a
+// shorter one that reaches it: one that the chain of the first `need`
+// nibbles, fewer than LONGEST_GRAM, holds within the class's distances,
+// where its newest is no farther back. Where none may, and the walk found
+// none either, as at most positions of data that does not compress, the
+// position needs no class: the need of each grows with the cheaper
+// classes' matches, never below the slack's.
+bool may_need_short(const chain_finder& finder, const chain_heads& heads,
+                    const std::array<std::int32_t, CODE_CLASSES>& needs)
 {
-    const std::array<std::int32_t, CODE_CLASSES>& needs =
-        class_needs[static_cast<std::size_t>(std::min(slack, MOST_EXCESS))];
-    bool any = false;
-    for (unsigned d = 0; d < CODE_CLASSES; ++d) {
-        any |= walked[d].length >= needs[d];
-    }
     const std::int32_t i = finder.position;
+    bool any = false;
     for (unsigned d = 0; d < CODE_CLASSES && needs[d] < static_cast<std::int32_t>(LONGEST_GRAM); ++d) {
         const std::int32_t head =
             needs[d] < static_cast<std::int32_t>(SHORTEST_GRAM) ? i - 1 : heads[at(needs[d]) - SHORTEST_GRAM];
@@ -187,9 +200,18 @@ void link_starts(chain_finder& finder, std::size_t grams, const chain_heads& hea
 {
     const std::int32_t i = finder.position;
     const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
-    for (unsigned k = SHORTEST_GRAM; k <= LONGEST_GRAM && i + static_cast<std::int32_t>(k) <= size; ++k) {
+    const auto link = [&](unsigned k) {
         chain(finder, k)[at(i)] = heads[k - SHORTEST_GRAM];
         finder.starts.newest[k - SHORTEST_GRAM][gram_of(grams, k)] = i;
+    };
+    if (i + static_cast<std::int32_t>(LONGEST_GRAM) <= size) {
+        link(2);
+        link(3);
+        link(4);
+        return;
+    }
+    for (unsigned k = SHORTEST_GRAM; i + static_cast<std::int32_t>(k) <= size; ++k) {
+        link(k);
     }
 }
 
@@ -228,17 +250,17 @@ class_matches next_matches(chain_finder& finder, search_limits limits)
     const std::int32_t i = finder.position;
     const std::size_t grams = finder.grams;
     const chain_heads heads = heads_at(finder, grams);
-    std::array<class_match, CODE_CLASSES> walked{};
-    std::int32_t longest = walk_chain(finder, heads[LONGEST_GRAM - SHORTEST_GRAM], walked);
-    if (longest == 0) {
-        longest = shorter_longest(finder, heads);
-    }
-    const class_matches matches = may_need_any(finder, heads, walked, limits.slack)
-                                      ? needed_matches(i, longest, limits,
-                                                       [&](unsigned d, std::int32_t need) {
-                                                           return class_match_of(finder, heads, walked[d], d, need);
-                                                       })
-                                      : class_matches{};
+    const std::array<std::int32_t, CODE_CLASSES>& needs =
+        class_needs[static_cast<std::size_t>(std::min(limits.slack, MOST_EXCESS))];
+    const walk found = walk_chain(finder, heads[LONGEST_GRAM - SHORTEST_GRAM], needs);
+    const std::int32_t longest = found.longest > 0 ? found.longest : shorter_longest(finder, heads);
+    const class_matches matches =
+        found.needed || may_need_short(finder, heads, needs)
+            ? needed_matches(i, longest, limits,
+                             [&](unsigned d, std::int32_t need) {
+                                 return class_match_of(finder, heads, found.walked[d], d, need);
+                             })
+            : class_matches{};
     link_starts(finder, grams, heads);
     finder.seen_nibbles |= 1U << finder.text[at(i)];
     std::swap(finder.carried, finder.carrying);

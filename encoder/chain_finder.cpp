@@ -185,13 +185,17 @@ bool may_need_short(const chain_finder& finder, const chain_heads& heads,
                     const std::array<std::int32_t, CODE_CLASSES>& needs)
 {
     const std::int32_t i = finder.position;
-    bool any = false;
-    for (unsigned d = 0; d < CODE_CLASSES && needs[d] < static_cast<std::int32_t>(LONGEST_GRAM); ++d) {
+    const auto may_have = [&](unsigned d) {
+        if (needs[d] >= static_cast<std::int32_t>(LONGEST_GRAM)) {
+            return false;
+        }
         const std::int32_t head =
             needs[d] < static_cast<std::int32_t>(SHORTEST_GRAM) ? i - 1 : heads[at(needs[d]) - SHORTEST_GRAM];
-        any |= head >= 0 && i - head <= distance_last(d);
-    }
-    return any;
+        return head >= 0 && i - head <= distance_last(d);
+    };
+    static_assert(shortest_useful_match(3) >= static_cast<std::int32_t>(LONGEST_GRAM),
+                  "from class 3 on, no need is short");
+    return may_have(0) || may_have(1) || may_have(2);
 }
 
 // Puts the position at the head of the chain of each of its grams that the

@@ -268,8 +268,7 @@ class_matches next_matches(chain_finder& finder, search_limits limits)
     link_starts(finder, grams, heads);
     finder.seen_nibbles |= 1U << finder.text[at(i)];
     std::swap(finder.carried, finder.carrying);
-    finder.grams = (grams << 4 | (finder.text[at(i + static_cast<std::int32_t>(LONGEST_GRAM))] & 0xFU)) &
-                   ((std::size_t{1} << (4 * LONGEST_GRAM)) - 1);
+    finder.grams = next_grams(grams, finder.text.data(), i);
     ++finder.position;
     return matches;
 }

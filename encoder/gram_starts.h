@@ -40,6 +40,13 @@ inline std::size_t grams_at(const std::uint8_t* text, std::int32_t i)
     return grams;
 }
 
+// The grams of position i + 1, from those of position i.
+inline std::size_t next_grams(std::size_t grams, const std::uint8_t* text, std::int32_t i)
+{
+    return (grams << 4 | (text[i + static_cast<std::int32_t>(LONGEST_GRAM)] & 0xFU)) &
+           ((std::size_t{1} << (4 * LONGEST_GRAM)) - 1);
+}
+
 // The gram of the first k nibbles.
 constexpr std::size_t gram_of(std::size_t grams, unsigned k)
 {
@@ -75,7 +82,13 @@ inline bool may_match(const gram_starts& starts, std::int32_t i, std::int32_t si
 // of its grams that the string holds whole.
 inline void note_starts(gram_starts& starts, std::int32_t i, std::int32_t size, std::size_t grams)
 {
-    for (unsigned k = SHORTEST_GRAM; k <= LONGEST_GRAM && i + static_cast<std::int32_t>(k) <= size; ++k) {
+    if (i + static_cast<std::int32_t>(LONGEST_GRAM) <= size) {
+        for (unsigned k = SHORTEST_GRAM; k <= LONGEST_GRAM; ++k) {
+            starts.newest[k - SHORTEST_GRAM][gram_of(grams, k)] = i;
+        }
+        return;
+    }
+    for (unsigned k = SHORTEST_GRAM; i + static_cast<std::int32_t>(k) <= size; ++k) {
         starts.newest[k - SHORTEST_GRAM][gram_of(grams, k)] = i;
     }
 }

@@ -134,6 +134,7 @@ match_finder make_match_finder(std::span<const std::uint8_t> nibbles)
     match_finder finder;
     finder.starts = make_gram_starts();
     finder.index = build_suffix_index(nibbles);
+    finder.grams = grams_at(finder.index.text.data(), 0);
     finder.longest = longest_previous(finder.index);
     for (unsigned d = 1; d < CODE_CLASSES; ++d) {
         finder.windows[d] = make_rank_set(static_cast<std::int32_t>(nibbles.size()));
@@ -208,7 +209,7 @@ class_matches next_matches(match_finder& finder, search_limits limits)
     const std::int32_t i = finder.position;
     const auto size = static_cast<std::int32_t>(finder.longest.size());
     const std::int32_t rank = finder.index.rank_of[static_cast<std::size_t>(i)];
-    const std::size_t grams = grams_at(finder.index.text.data(), i);
+    const std::size_t grams = finder.grams;
     if (finder.windowed) {
         slide_windows(finder);
     }
@@ -227,6 +228,7 @@ class_matches next_matches(match_finder& finder, search_limits limits)
             return windowed_match(finder, rank, need - 1, d);
         });
     note_starts(finder.starts, i, size, grams);
+    finder.grams = next_grams(grams, finder.index.text.data(), i);
     if (!finder.windowed) {
         visit(finder.visited, rank, i);
     }

@@ -45,6 +45,7 @@ struct match_finder {
     bool windowed = true;       // whether the windows are kept up to `position`
     std::int32_t searches = 0;  // of the classes with windows, since the last look at their number
     gram_starts starts;         // of the positions before `position`
+    std::size_t grams = 0;      // the first LONGEST_GRAM nibbles from `position`, as grams_at reads them
     std::int32_t position = 0;  // the position the next call of next_matches reports
 };
 

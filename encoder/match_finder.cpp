@@ -26,27 +26,38 @@ void slide_windows(match_finder& finder)
     }
 }
 
+// A sort neighbour of the finder's position: its rank (-1 for none) and
+// the start of its suffix.
+struct sort_neighbour {
+    std::int32_t rank = -1;
+    std::int32_t start = 0;
+};
+
+sort_neighbour neighbour_of_rank(const match_finder& finder, std::int32_t rank)
+{
+    return {rank, rank < 0 ? 0 : finder.index.suffix_at[static_cast<std::size_t>(rank)]};
+}
+
 // The longer of the matches with the sort neighbours `below` and `above`
-// (-1 for none) of the suffix ranked `rank`, if longer than `floor`.
-class_match longer_neighbour(const match_finder& finder, std::int32_t rank, std::int32_t below, std::int32_t above,
+// of the suffix ranked `rank`, if longer than `floor`.
+class_match longer_neighbour(const match_finder& finder, std::int32_t rank, sort_neighbour below, sort_neighbour above,
                              std::int32_t floor)
 {
     const suffix_index& index = finder.index;
     // The position's suffix runs past nibble `floor`: floor < longest_previous.
     const std::uint8_t at_floor = index.text[static_cast<std::size_t>(finder.position + floor)];
     class_match best;
-    for (const std::int32_t neighbour : {below, above}) {
-        if (neighbour < 0) {
+    for (const sort_neighbour neighbour : {below, above}) {
+        if (neighbour.rank < 0) {
             continue;
         }
         // Suffixes that differ at nibble `floor` share no more than it.
-        const std::int32_t start = index.suffix_at[static_cast<std::size_t>(neighbour)];
-        if (index.text[static_cast<std::size_t>(start + floor)] != at_floor) {
+        if (index.text[static_cast<std::size_t>(neighbour.start + floor)] != at_floor) {
             continue;
         }
-        const std::int32_t length = common_prefix(index, rank, neighbour);
+        const std::int32_t length = common_prefix(index, rank, finder.position, neighbour.rank, neighbour.start);
         if (length > best.length) {
-            best = {length, finder.position - start};
+            best = {length, finder.position - neighbour.start};
         }
     }
     return best;
@@ -74,14 +85,17 @@ class_match nearest_class_match(const match_finder& finder, std::int32_t rank, s
     } else {
         candidates = 0xFFU & ~((1U << (8 - i)) - 1);
     }
-    std::int32_t below = -1;
-    std::int32_t above = -1;
+    sort_neighbour below;
+    sort_neighbour above;
     for (; candidates != 0; candidates &= candidates - 1) {
-        const std::int32_t r = index.rank_of[at(i - 8 + std::countr_zero(candidates))];
+        const std::int32_t start = i - 8 + std::countr_zero(candidates);
+        const std::int32_t r = index.rank_of[at(start)];
         if (r < rank) {
-            below = std::max(below, r);
-        } else if (above < 0 || r < above) {
-            above = r;
+            if (r > below.rank) {
+                below = {r, start};
+            }
+        } else if (above.rank < 0 || r < above.rank) {
+            above = {r, start};
         }
     }
     return longer_neighbour(finder, rank, below, above, floor);
@@ -184,12 +198,14 @@ inline class_match windowed_match(const match_finder& finder, std::int32_t rank,
 {
     if (finder.windowed) {
         const rank_set& window = finder.windows[d];
-        return longer_neighbour(finder, rank, member_below(window, rank), member_above(window, rank), floor);
+        return longer_neighbour(finder, rank, neighbour_of_rank(finder, member_below(window, rank)),
+                                neighbour_of_rank(finder, member_above(window, rank)), floor);
     }
     const recency_window window{std::max(0, finder.position - distance_last(d)), finder.position};
     const std::span<const std::int32_t> suffix_at = finder.index.suffix_at;
-    return longer_neighbour(finder, rank, nearest_below(finder.visited, suffix_at, rank, window),
-                            nearest_above(finder.visited, suffix_at, rank, window), floor);
+    return longer_neighbour(finder, rank,
+                            neighbour_of_rank(finder, nearest_below(finder.visited, suffix_at, rank, window)),
+                            neighbour_of_rank(finder, nearest_above(finder.visited, suffix_at, rank, window)), floor);
 }
 
 // Without the windows, a class asks for the neighbours among all positions

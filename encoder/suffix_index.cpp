@@ -198,8 +198,13 @@ suffix_index build_suffix_index(std::span<const std::uint8_t> nibbles)
 
 std::int32_t common_prefix(const suffix_index& index, std::int32_t a, std::int32_t b)
 {
-    const std::int32_t direct = shared_nibbles(&index.text[at(index.suffix_at[at(a)])],
-                                               &index.text[at(index.suffix_at[at(b)])], DIRECT_NIBBLES);
+    return common_prefix(index, a, index.suffix_at[at(a)], b, index.suffix_at[at(b)]);
+}
+
+std::int32_t common_prefix(const suffix_index& index, std::int32_t a, std::int32_t a_start, std::int32_t b,
+                           std::int32_t b_start)
+{
+    const std::int32_t direct = shared_nibbles(&index.text[at(a_start)], &index.text[at(b_start)], DIRECT_NIBBLES);
     if (direct < DIRECT_NIBBLES) {
         return direct;
     }

@@ -33,4 +33,8 @@ suffix_index build_suffix_index(std::span<const std::uint8_t> nibbles);
 // The length of the prefix shared by the suffixes of ranks a and b, a != b.
 std::int32_t common_prefix(const suffix_index& index, std::int32_t a, std::int32_t b);
 
+// The same where their starts are known: suffix_at[a] and suffix_at[b].
+std::int32_t common_prefix(const suffix_index& index, std::int32_t a, std::int32_t a_start, std::int32_t b,
+                           std::int32_t b_start);
+
 }  // namespace encoder

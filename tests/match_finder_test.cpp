@@ -264,10 +264,32 @@ nibbles_t sparse_nibbles(std::size_t size, std::uint32_t seed)
     return s;
 }
 
+// At every position of `s`, the chain finder's lengths under `limits` are
+// the suffix index's finder's, and each distance it reports lies in its
+// class and reaches the length.
+void expect_the_index_matches(const nibbles_t& s, encoder::search_limits limits)
+{
+    encoder::match_finder indexed = encoder::make_match_finder(s);
+    encoder::chain_finder chained = encoder::make_chain_finder(s);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const encoder::class_matches expected = encoder::next_matches(indexed, limits);
+        const encoder::class_matches found = encoder::next_matches(chained, limits);
+        for (unsigned d = 0; d < encoder::CODE_CLASSES; ++d) {
+            ASSERT_EQ(found[d].length, expected[d].length)
+                << "position " << i << " of " << s.size() << ", distance class " << d << ", slack " << limits.slack;
+            if (found[d].length > 0) {
+                const auto distance = static_cast<std::uint32_t>(found[d].distance);
+                ASSERT_EQ(codec::class_of(codec::match_distance_code, distance), d) << "position " << i;
+                ASSERT_EQ(brute_common_prefix(s, i, i - distance), found[d].length) << "position " << i;
+            }
+        }
+    }
+}
+
 // At every position, the same lengths as the suffix index's finder, whose
-// own tests try every distance, and a distance of the class that reaches
-// each; at the strings' ends too. On runs and repeats, where the chains do
-// not suit, as well: they are exact on any string, only slower.
+// own tests try every distance; at the strings' ends too. On runs and
+// repeats, where the chains do not suit, as well: they are exact on any
+// string, only slower.
 TEST(ChainFinder, FindsTheMatchesOfTheSuffixIndex)
 {
     nibbles_t runs;
@@ -276,19 +298,9 @@ TEST(ChainFinder, FindsTheMatchesOfTheSuffixIndex)
         runs.insert(runs.end(), 1 + random() % 300, static_cast<std::uint8_t>(random() % 3));
     }
     for (const nibbles_t& s : {sparse_nibbles(131072, 31), sparse_nibbles(5000, 32), mixed_nibbles(20000, 9), runs}) {
-        encoder::match_finder indexed = encoder::make_match_finder(s);
-        encoder::chain_finder chained = encoder::make_chain_finder(s);
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            const encoder::class_matches expected = encoder::next_matches(indexed, unlimited);
-            const encoder::class_matches found = encoder::next_matches(chained, unlimited);
-            for (unsigned d = 0; d < encoder::CODE_CLASSES; ++d) {
-                ASSERT_EQ(found[d].length, expected[d].length) << "position " << i << ", distance class " << d;
-                if (found[d].length > 0) {
-                    const auto distance = static_cast<std::uint32_t>(found[d].distance);
-                    ASSERT_EQ(codec::class_of(codec::match_distance_code, distance), d) << "position " << i;
-                    ASSERT_EQ(brute_common_prefix(s, i, i - distance), found[d].length) << "position " << i;
-                }
-            }
+        expect_the_index_matches(s, unlimited);
+        if (HasFatalFailure()) {
+            return;
         }
     }
 }
@@ -306,17 +318,10 @@ TEST(ChainFinder, FindsShortMatchesAtTheEdgesOfTheClasses)
                 nibbles_t s = sparse_nibbles(distance + 40, seed * 100 + static_cast<std::uint32_t>(distance + length));
                 std::copy_n(s.begin() + 20, length, s.begin() + static_cast<std::ptrdiff_t>(20 + distance));
                 for (const std::int32_t slack : {0, 1, 2, 3, 6, 2 * static_cast<std::int32_t>(encoder::ENCODE_LIMIT)}) {
-                    const encoder::search_limits limits{slack, {}, 0};
-                    encoder::match_finder indexed = encoder::make_match_finder(s);
-                    encoder::chain_finder chained = encoder::make_chain_finder(s);
-                    for (std::size_t i = 0; i < s.size(); ++i) {
-                        const encoder::class_matches expected = encoder::next_matches(indexed, limits);
-                        const encoder::class_matches found = encoder::next_matches(chained, limits);
-                        for (unsigned d = 0; d < encoder::CODE_CLASSES; ++d) {
-                            ASSERT_EQ(found[d].length, expected[d].length)
-                                << "position " << i << ", class " << d << ", slack " << slack << ", distance "
-                                << distance << ", length " << length;
-                        }
+                    SCOPED_TRACE(testing::Message() << "distance " << distance << ", length " << length);
+                    expect_the_index_matches(s, {slack, {}, 0});
+                    if (HasFatalFailure()) {
+                        return;
                     }
                 }
             }

@@ -22,9 +22,14 @@ std::size_t at(std::int32_t i)
     return static_cast<std::size_t>(i);
 }
 
-std::vector<std::int32_t>& chain(chain_finder& finder, unsigned k)
+const std::int32_t* chain(const chain_finder& finder, unsigned k)
 {
-    return finder.earlier[k - SHORTEST_GRAM];
+    return finder.earlier[k - SHORTEST_GRAM].get();
+}
+
+std::int32_t* chain(chain_finder& finder, unsigned k)
+{
+    return finder.earlier[k - SHORTEST_GRAM].get();
 }
 
 // The prefix shared by the suffixes at p < i, where the first `known` nibbles
@@ -76,7 +81,7 @@ walk walk_chain(chain_finder& finder, std::int32_t head, const std::array<std::i
     walk found;
     std::array<class_match, CODE_CLASSES>& walked = found.walked;
     const std::int32_t i = finder.position;
-    const std::vector<std::int32_t>& earlier = chain(finder, LONGEST_GRAM);
+    const std::int32_t* earlier = chain(finder, LONGEST_GRAM);
     finder.carrying.clear();
     std::size_t carried = 0;
     unsigned d = 0;
@@ -159,7 +164,7 @@ class_match class_match_of(const chain_finder& finder, const chain_heads& heads,
     if (d == 0) {
         return nearest_short_match(finder);
     }
-    const std::vector<std::int32_t>& earlier = finder.earlier[at(need) - SHORTEST_GRAM];
+    const std::int32_t* earlier = chain(finder, static_cast<unsigned>(need));
     const std::uint64_t here = load_bytes(&finder.text[at(i)]);
     class_match best;
     for (std::int32_t p = head; p >= 0 && i - p <= distance_last(d); p = earlier[at(p)]) {
@@ -226,10 +231,16 @@ bool suits_chains(std::span<const std::uint8_t> nibbles)
     const std::int64_t most = STEPS_PER_POSITION * static_cast<std::int64_t>(nibbles.size());
     std::vector<std::uint32_t> count(std::size_t{1} << (4 * LONGEST_GRAM));
     std::size_t gram = 0;
+    for (std::size_t i = 0; i + 1 < LONGEST_GRAM && i < nibbles.size(); ++i) {
+        gram = gram << 4 | nibbles[i];
+    }
+    // The count is looked at once a stretch: where it passes the most, the
+    // stretch's own pairs do not bring it back.
+    constexpr std::size_t STRETCH = 4096;
     std::int64_t pairs = 0;
-    for (std::size_t i = 0; i < nibbles.size() && pairs <= most; ++i) {
-        gram = (gram << 4 | nibbles[i]) & (count.size() - 1);
-        if (i + 1 >= LONGEST_GRAM) {
+    for (std::size_t from = LONGEST_GRAM - 1; from < nibbles.size() && pairs <= most; from += STRETCH) {
+        for (std::size_t i = from; i < std::min(from + STRETCH, nibbles.size()); ++i) {
+            gram = (gram << 4 | nibbles[i]) & (count.size() - 1);
             pairs += count[gram]++;  // a pair with each earlier position of the gram
         }
     }
@@ -242,8 +253,8 @@ chain_finder make_chain_finder(std::span<const std::uint8_t> nibbles)
     finder.text.assign(nibbles.begin(), nibbles.end());
     finder.text.resize(nibbles.size() + NIBBLE_PADDING, PAD_VALUE);
     finder.starts = make_gram_starts();
-    for (std::vector<std::int32_t>& earlier : finder.earlier) {
-        earlier.resize(nibbles.size());
+    for (std::unique_ptr<std::int32_t[]>& earlier : finder.earlier) {
+        earlier = std::make_unique_for_overwrite<std::int32_t[]>(nibbles.size());
     }
     finder.grams = grams_at(finder.text.data(), 0);
     return finder;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -26,8 +27,10 @@ struct chain_finder {
     std::vector<std::uint8_t> text;
     gram_starts starts;  // of the positions before `position`
     // earlier[k - SHORTEST_GRAM][p]: the newest position before p that
-    // starts with the same k nibbles as p; -1 for none.
-    std::array<std::vector<std::int32_t>, LONGEST_GRAM - SHORTEST_GRAM + 1> earlier;
+    // starts with the same k nibbles as p; -1 for none. Written as the
+    // finder passes p, before it is read: left uninitialised, as fresh
+    // pages cost.
+    std::array<std::unique_ptr<std::int32_t[]>, LONGEST_GRAM - SHORTEST_GRAM + 1> earlier;
     std::uint32_t seen_nibbles = 0;  // bit v for a nibble v before `position`
     // The matches on the chain of the position before, of more than
     // LONGEST_GRAM nibbles, nearest first: at the same distance the match

@@ -120,8 +120,7 @@ std::int32_t shorter_longest(const chain_finder& finder, const chain_heads& head
             return static_cast<std::int32_t>(k);
         }
     }
-    const std::int32_t i = finder.position;
-    return at(i) + NIBBLE_PADDING < finder.text.size() && (finder.seen_nibbles >> finder.text[at(i)] & 1U) != 0 ? 1 : 0;
+    return (finder.seen_nibbles >> finder.text[at(finder.position)] & 1U) != 0 ? 1 : 0;
 }
 
 // The longest match of the nearest class where none of its distances

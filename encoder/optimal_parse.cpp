@@ -599,25 +599,28 @@ std::vector<token> trace_back(const path_nodes& nodes)
     return tokens;
 }
 
+// The parse with `finder`'s matches. The finder is freed before the path
+// is traced.
+template <class Finder>
+std::vector<token> parse_with(Finder finder, std::int32_t n)
+{
+    const path_nodes nodes =
+        lightest_paths(n, [&finder](std::int32_t, search_limits limits) { return next_matches(finder, limits); });
+    finder = {};
+    return trace_back(nodes);
+}
+
 }  // namespace
 
 std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles, finder_choice choice)
 {
     const auto n = static_cast<std::int32_t>(nibbles.size());
     if (choice == finder_choice::chains || (choice == finder_choice::cheaper && suits_chains(nibbles))) {
-        chain_finder finder = make_chain_finder(nibbles);
-        const path_nodes nodes =
-            lightest_paths(n, [&finder](std::int32_t, search_limits limits) { return next_matches(finder, limits); });
-        finder = {};
-        return trace_back(nodes);
+        return parse_with(make_chain_finder(nibbles), n);
     }
     // The index first: its sort's scratch space is freed before the nodes
-    // take theirs. The finder is freed before the path is traced.
-    match_finder finder = make_match_finder(nibbles);
-    const path_nodes nodes =
-        lightest_paths(n, [&finder](std::int32_t, search_limits limits) { return next_matches(finder, limits); });
-    finder = {};
-    return trace_back(nodes);
+    // take theirs.
+    return parse_with(make_match_finder(nibbles), n);
 }
 
 std::vector<class_matches> matches_taken(std::span<const std::uint8_t> nibbles)

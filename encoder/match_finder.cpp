@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <utility>
 
 #include "encoder/needed_classes.h"
 #include "encoder/nibble_compare.h"
@@ -145,15 +146,21 @@ std::vector<std::int32_t> longest_previous(const suffix_index& index)
 
 match_finder make_match_finder(std::span<const std::uint8_t> nibbles)
 {
+    return make_match_finder(build_suffix_index(nibbles));
+}
+
+match_finder make_match_finder(suffix_index index)
+{
+    const std::size_t n = index.suffix_at.size();
     match_finder finder;
     finder.starts = make_gram_starts();
-    finder.index = build_suffix_index(nibbles);
+    finder.index = std::move(index);
     finder.grams = grams_at(finder.index.text.data(), 0);
     finder.longest = longest_previous(finder.index);
     for (unsigned d = 1; d < CODE_CLASSES; ++d) {
-        finder.windows[d] = make_rank_set(static_cast<std::int32_t>(nibbles.size()));
+        finder.windows[d] = make_rank_set(static_cast<std::int32_t>(n));
     }
-    finder.visited = make_rank_recency(nibbles.size());
+    finder.visited = make_rank_recency(n);
     return finder;
 }
 

@@ -51,6 +51,9 @@ struct match_finder {
 
 match_finder make_match_finder(std::span<const std::uint8_t> nibbles);
 
+// The same over the string's index, built beforehand.
+match_finder make_match_finder(suffix_index index);
+
 // The longest match of each distance class that is needed at the finder's
 // position, and a length of 0 for the others; then the finder moves on by
 // one. Called once for each position, in increasing order.

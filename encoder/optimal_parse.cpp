@@ -179,9 +179,11 @@
 #include <bit>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include "encoder/chain_finder.h"
 #include "encoder/count_writer.h"
+#include "encoder/tree_finder.h"
 
 namespace encoder {
 namespace {
@@ -610,27 +612,45 @@ std::vector<token> parse_with(Finder finder, std::int32_t n)
     return trace_back(nodes);
 }
 
+// Calls `use` with the finder `choice` names, or the one that costs least
+// on `nibbles`. The index is built first, and its sort's scratch space
+// freed before the tree or the nodes take theirs; the tree finder needs
+// neither the index nor the nibbles.
+template <class Use>
+auto with_finder(std::span<const std::uint8_t> nibbles, finder_choice choice, Use&& use)
+{
+    const auto n = static_cast<std::int32_t>(nibbles.size());
+    if (choice == finder_choice::chains || (choice == finder_choice::cheaper && suits_chains(nibbles))) {
+        return use(make_chain_finder(nibbles));
+    }
+    suffix_index index = build_suffix_index(nibbles);
+    if (choice != finder_choice::suffix_index) {
+        suffix_tree tree = build_suffix_tree(index);
+        if (choice == finder_choice::suffix_tree || suits_suffix_tree(tree, n)) {
+            index = {};
+            return use(make_tree_finder(std::move(tree)));
+        }
+    }
+    return use(make_match_finder(std::move(index)));
+}
+
 }  // namespace
 
 std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles, finder_choice choice)
 {
     const auto n = static_cast<std::int32_t>(nibbles.size());
-    if (choice == finder_choice::chains || (choice == finder_choice::cheaper && suits_chains(nibbles))) {
-        return parse_with(make_chain_finder(nibbles), n);
-    }
-    // The index first: its sort's scratch space is freed before the nodes
-    // take theirs.
-    return parse_with(make_match_finder(nibbles), n);
+    return with_finder(nibbles, choice, [n](auto finder) { return parse_with(std::move(finder), n); });
 }
 
 std::vector<class_matches> matches_taken(std::span<const std::uint8_t> nibbles)
 {
-    match_finder finder = make_match_finder(nibbles);
-    std::vector<class_matches> taken(nibbles.size());
-    lightest_paths(static_cast<std::int32_t>(nibbles.size()), [&](std::int32_t i, search_limits limits) {
-        return taken[as_index(i)] = next_matches(finder, limits);
+    return with_finder(nibbles, finder_choice::cheaper, [n = nibbles.size()](auto finder) {
+        std::vector<class_matches> taken(n);
+        lightest_paths(static_cast<std::int32_t>(n), [&](std::int32_t i, search_limits limits) {
+            return taken[as_index(i)] = next_matches(finder, limits);
+        });
+        return taken;
     });
-    return taken;
 }
 
 std::vector<token> parse_matches(std::span<const class_matches> matches)

@@ -11,11 +11,12 @@
 
 namespace encoder {
 
-// The match finder a parse takes its matches from. Both find the same
+// The match finder a parse takes its matches from. All find the same
 // matches, though not always at the same distances: the suffix index's
-// (match_finder.h) suits every string, the chains' (chain_finder.h) cost
-// less on strings that repeat little.
-enum class finder_choice { cheaper, suffix_index, chains };
+// (match_finder.h) suits every string, the suffix tree's (tree_finder.h)
+// costs less on strings without long runs of a few nibbles, and the
+// chains' (chain_finder.h) on strings that repeat little.
+enum class finder_choice { cheaper, suffix_index, suffix_tree, chains };
 
 // The tokens in order. `nibbles` holds at most 2 * ENCODE_LIMIT nibbles.
 std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles, finder_choice choice = finder_choice::cheaper);

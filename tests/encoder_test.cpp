@@ -96,7 +96,8 @@ void expect_smallest_stream(const bytes& nibbles)
     const auto tokens = static_cast<std::int64_t>(encoder::optimal_parse(nibbles).size()) + 1;
     EXPECT_EQ((reference::stream_size{static_cast<std::int64_t>(stream.size()), tokens}), smallest);
     // Each finder on its own, whichever the encoder takes for these nibbles.
-    for (const encoder::finder_choice finder : {encoder::finder_choice::suffix_index, encoder::finder_choice::chains}) {
+    for (const encoder::finder_choice finder :
+         {encoder::finder_choice::suffix_index, encoder::finder_choice::suffix_tree, encoder::finder_choice::chains}) {
         const std::vector<encoder::token> parse = encoder::optimal_parse(nibbles, finder);
         EXPECT_EQ((reference::stream_size{static_cast<std::int64_t>(encoder::write_stream(parse, nibbles).size()),
                                           static_cast<std::int64_t>(parse.size()) + 1}),

@@ -12,6 +12,8 @@
 #include "encoder/optimal_parse.h"
 #include "encoder/rank_set.h"
 #include "encoder/suffix_index.h"
+#include "encoder/suffix_tree.h"
+#include "encoder/tree_finder.h"
 
 namespace {
 
@@ -264,16 +266,21 @@ nibbles_t sparse_nibbles(std::size_t size, std::uint32_t seed)
     return s;
 }
 
-// At every position of `s`, the chain finder's lengths under `limits` are
-// the suffix index's finder's, and each distance it reports lies in its
-// class and reaches the length.
-void expect_the_index_matches(const nibbles_t& s, encoder::search_limits limits)
+encoder::tree_finder make_tree_finder(const nibbles_t& s)
+{
+    return encoder::make_tree_finder(encoder::build_suffix_tree(encoder::build_suffix_index(s)));
+}
+
+// At every position of `s`, the lengths under `limits` of `finder`, the
+// chains' or the tree's, are the suffix index's finder's, and each distance
+// it reports lies in its class and reaches the length.
+template <class Finder>
+void expect_the_index_matches(const nibbles_t& s, encoder::search_limits limits, Finder finder)
 {
     encoder::match_finder indexed = encoder::make_match_finder(s);
-    encoder::chain_finder chained = encoder::make_chain_finder(s);
     for (std::size_t i = 0; i < s.size(); ++i) {
         const encoder::class_matches expected = encoder::next_matches(indexed, limits);
-        const encoder::class_matches found = encoder::next_matches(chained, limits);
+        const encoder::class_matches found = encoder::next_matches(finder, limits);
         for (unsigned d = 0; d < encoder::CODE_CLASSES; ++d) {
             ASSERT_EQ(found[d].length, expected[d].length)
                 << "position " << i << " of " << s.size() << ", distance class " << d << ", slack " << limits.slack;
@@ -283,7 +290,13 @@ void expect_the_index_matches(const nibbles_t& s, encoder::search_limits limits)
                 ASSERT_EQ(brute_common_prefix(s, i, i - distance), found[d].length) << "position " << i;
             }
         }
+        ASSERT_EQ(found.classes, expected.classes) << "position " << i;
     }
+}
+
+void expect_the_index_matches(const nibbles_t& s, encoder::search_limits limits)
+{
+    expect_the_index_matches(s, limits, encoder::make_chain_finder(s));
 }
 
 // At every position, the same lengths as the suffix index's finder, whose
@@ -330,9 +343,9 @@ TEST(ChainFinder, FindsShortMatchesAtTheEdgesOfTheClasses)
 }
 
 // The parse, with what it tells the finder at each position, takes the
-// same tokens from either finder, back-references at distances of the
+// same tokens from every finder, back-references at distances of the
 // same classes; so their streams are of the same nibbles and tokens.
-TEST(ChainFinder, GivesTheParseTheSameTokensAsTheSuffixIndex)
+void expect_the_tokens_of_the_suffix_index(encoder::finder_choice finder)
 {
     std::mt19937 random(43);
     std::vector<nibbles_t> inputs{sparse_nibbles(131072, 33), sparse_nibbles(9000, 34), mixed_nibbles(30000, 35)};
@@ -342,7 +355,7 @@ TEST(ChainFinder, GivesTheParseTheSameTokensAsTheSuffixIndex)
     }
     for (const nibbles_t& s : inputs) {
         const std::vector<encoder::token> expected = encoder::optimal_parse(s, encoder::finder_choice::suffix_index);
-        const std::vector<encoder::token> found = encoder::optimal_parse(s, encoder::finder_choice::chains);
+        const std::vector<encoder::token> found = encoder::optimal_parse(s, finder);
         ASSERT_EQ(found.size(), expected.size()) << s.size() << " nibbles";
         for (std::size_t t = 0; t < found.size(); ++t) {
             ASSERT_EQ(found[t].start, expected[t].start) << "token " << t << " of " << s.size() << " nibbles";
@@ -357,12 +370,110 @@ TEST(ChainFinder, GivesTheParseTheSameTokensAsTheSuffixIndex)
     }
 }
 
+TEST(ChainFinder, GivesTheParseTheSameTokensAsTheSuffixIndex)
+{
+    expect_the_tokens_of_the_suffix_index(encoder::finder_choice::chains);
+}
+
 TEST(ChainFinder, SuitsStringsThatRepeatLittle)
 {
     EXPECT_TRUE(encoder::suits_chains(sparse_nibbles(131072, 36)));
     EXPECT_TRUE(encoder::suits_chains(nibbles_t{}));
     EXPECT_FALSE(encoder::suits_chains(mixed_nibbles(131072, 37)));
     EXPECT_FALSE(encoder::suits_chains(nibbles_t(5000, 7)));
+}
+
+// Every suffix's walk up the tree meets the lowest node it shares with any
+// other at the depth of their common prefix, and no node is shallower than
+// the one above it; the steps of the walks add up to the tree's count.
+TEST(SuffixTree, HoldsTheCommonPrefixOfEveryPair)
+{
+    nibbles_t runs;
+    std::mt19937 random(45);
+    while (runs.size() < 400) {
+        runs.insert(runs.end(), 1 + random() % 40, static_cast<std::uint8_t>(random() % 2));
+    }
+    for (const nibbles_t& s : {mixed_nibbles(500, 46), sparse_nibbles(300, 47), runs, nibbles_t(70, 3), nibbles_t{5}}) {
+        const encoder::suffix_tree tree = encoder::build_suffix_tree(encoder::build_suffix_index(s));
+        const auto node = [&](std::int32_t v) { return tree.nodes[static_cast<std::size_t>(v)]; };
+        const auto path = [&](std::size_t i) {
+            std::vector<std::int32_t> nodes;
+            for (std::int32_t v = tree.parent_at[i]; v != encoder::SUFFIX_TREE_ROOT; v = node(v).parent) {
+                nodes.push_back(v);
+            }
+            return nodes;
+        };
+        std::int64_t steps = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const std::vector<std::int32_t> up = path(i);
+            steps += static_cast<std::int64_t>(up.size());
+            for (std::size_t k = 0; k < up.size(); ++k) {
+                const std::int32_t above = k + 1 < up.size() ? node(up[k + 1]).depth : 0;
+                ASSERT_GT(node(up[k]).depth, above) << "suffix " << i;
+            }
+            for (std::size_t j = 0; j < i; ++j) {
+                const std::vector<std::int32_t> other = path(j);
+                const auto shared = std::find_first_of(up.begin(), up.end(), other.begin(), other.end());
+                const std::int32_t depth = shared == up.end() ? 0 : node(*shared).depth;
+                ASSERT_EQ(depth, brute_common_prefix(s, i, j)) << "suffixes " << j << " and " << i;
+            }
+        }
+        EXPECT_EQ(tree.path_nodes, steps);
+    }
+}
+
+// At every position and slack, the same lengths as the suffix index's
+// finder, at the nearest distance of each class; on runs too, where the
+// walks are long.
+TEST(TreeFinder, FindsTheMatchesOfTheSuffixIndex)
+{
+    nibbles_t runs;
+    std::mt19937 random(48);
+    while (runs.size() < 6000) {
+        runs.insert(runs.end(), 1 + random() % 300, static_cast<std::uint8_t>(random() % 3));
+    }
+    for (const nibbles_t& s : {mixed_nibbles(131072, 49), sparse_nibbles(20000, 50), runs}) {
+        for (const std::int32_t slack : {0, 1, 2, 3, 6, 2 * static_cast<std::int32_t>(encoder::ENCODE_LIMIT)}) {
+            expect_the_index_matches(s, {slack, {}, 0}, make_tree_finder(s));
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+TEST(TreeFinder, GivesTheParseTheSameTokensAsTheSuffixIndex)
+{
+    expect_the_tokens_of_the_suffix_index(encoder::finder_choice::suffix_tree);
+}
+
+TEST(TreeFinder, SuitsStringsWithoutLongRuns)
+{
+    const auto suits = [](const nibbles_t& s) {
+        return encoder::suits_suffix_tree(encoder::build_suffix_tree(encoder::build_suffix_index(s)),
+                                          static_cast<std::int32_t>(s.size()));
+    };
+    // Words of a few nibbles from a small vocabulary, each followed by a
+    // nibble of noise or none: short matches everywhere, no long runs.
+    std::mt19937 random(51);
+    std::vector<nibbles_t> vocabulary(200);
+    for (nibbles_t& word : vocabulary) {
+        word.resize(4 + random() % 5);
+        std::generate(word.begin(), word.end(), [&] { return static_cast<std::uint8_t>(random() % 16); });
+    }
+    nibbles_t words;
+    while (words.size() < 131072) {
+        const nibbles_t& word = vocabulary[random() % vocabulary.size()];
+        words.insert(words.end(), word.begin(), word.end());
+        if (random() % 2 == 0) {
+            words.push_back(static_cast<std::uint8_t>(random() % 16));
+        }
+    }
+    EXPECT_TRUE(suits(words));
+    EXPECT_TRUE(suits(sparse_nibbles(131072, 52)));
+    EXPECT_FALSE(suits(mixed_nibbles(131072, 51)));
+    EXPECT_TRUE(suits(nibbles_t{}));
+    EXPECT_FALSE(suits(nibbles_t(5000, 7)));
 }
 
 }  // namespace

@@ -46,15 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     static_cast<std::int64_t>(encoder::optimal_parse(nibbles).size()) + 1 == smallest.tokens,
                 "the stream is as small, and of as few tokens, as the exhaustive search finds");
     }
-    // Either finder on its own, whichever the encoder takes: the chains'
-    // walks grow with the square of a repeat's length, so not too long.
+    // Each finder on its own, whichever the encoder takes: the chains' and
+    // the tree's walks grow with the square of a repeat's or a run's
+    // length, so not too long.
     if (input.size() <= 1024) {
         const std::vector<encoder::token> indexed =
             encoder::optimal_parse(nibbles, encoder::finder_choice::suffix_index);
-        const std::vector<encoder::token> chained = encoder::optimal_parse(nibbles, encoder::finder_choice::chains);
-        require(indexed.size() == chained.size() &&
-                    encoder::write_stream(indexed, nibbles).size() == encoder::write_stream(chained, nibbles).size(),
-                "the two finders give streams of the same nibbles and tokens");
+        const std::size_t indexed_size = encoder::write_stream(indexed, nibbles).size();
+        for (const encoder::finder_choice other : {encoder::finder_choice::suffix_tree, encoder::finder_choice::chains}) {
+            const std::vector<encoder::token> found = encoder::optimal_parse(nibbles, other);
+            require(found.size() == indexed.size() && encoder::write_stream(found, nibbles).size() == indexed_size,
+                    "every finder gives streams of the same nibbles and tokens");
+        }
     }
     return 0;
 }

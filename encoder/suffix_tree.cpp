@@ -1,0 +1,72 @@
+#include "encoder/suffix_tree.h"
+
+#include <cstddef>
+
+namespace encoder {
+namespace {
+
+std::size_t at(std::int32_t i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+// A node whose range of ranks is still open: its depth, and its first rank.
+struct open_node {
+    std::int32_t depth;
+    std::int32_t id;
+    std::int32_t first;
+};
+
+}  // namespace
+
+// One pass over the boundaries between neighbouring ranks, as in a walk of
+// the tree's nodes from the bottom up: the open nodes form a stack of
+// growing depth. The boundary between ranks r - 1 and r, whose suffixes
+// share lcp[r] nibbles, closes the open nodes deeper than that, each a
+// child of the node below it on the stack or, if that is shallower than
+// lcp[r], of a node opened there, which starts where the last one closed
+// started. The suffix of rank r - 1 belongs to the deeper of the node on
+// top before the boundary, of depth lcp[r - 1], and the one it opens: the
+// one it opens only where it closes none.
+suffix_tree build_suffix_tree(const suffix_index& index)
+{
+    const auto n = static_cast<std::int32_t>(index.suffix_at.size());
+    suffix_tree tree;
+    tree.nodes.reserve(at(n) + 1);
+    tree.nodes.push_back({0, SUFFIX_TREE_ROOT, -1});
+    tree.parent_at.resize(at(n), SUFFIX_TREE_ROOT);
+    std::vector<open_node> open{{0, SUFFIX_TREE_ROOT, 0}};
+    for (std::int32_t r = 1; r <= n; ++r) {
+        const std::int32_t shared = r < n ? index.lcp[at(r)] : 0;
+        // The suffix of rank r - 1 belongs to the node on top, unless a
+        // deeper one opens here.
+        std::int32_t parent = open.back().id;
+        std::int32_t first = r - 1;
+        std::int32_t adopted = SUFFIX_TREE_ROOT;  // a closed node whose parent opens here, if not the root
+        while (shared < open.back().depth) {
+            const open_node closed = open.back();
+            open.pop_back();
+            tree.path_nodes += r - closed.first;
+            first = closed.first;
+            if (shared <= open.back().depth) {
+                tree.nodes[at(closed.id)].parent = open.back().id;
+            } else {
+                adopted = closed.id;
+            }
+        }
+        if (shared > open.back().depth) {
+            const auto id = static_cast<std::int32_t>(tree.nodes.size());
+            tree.nodes.push_back({shared, SUFFIX_TREE_ROOT, -1});
+            if (adopted != SUFFIX_TREE_ROOT) {
+                tree.nodes[at(adopted)].parent = id;
+            } else if (first == r - 1) {
+                parent = id;  // nothing closed: the new node is the deepest
+            }
+            open.push_back({shared, id, first});
+        }
+        tree.parent_at[at(index.suffix_at[at(r - 1)])] = parent;
+    }
+    return tree;
+}
+
+}  // namespace encoder

@@ -1,0 +1,114 @@
+#include "encoder/tree_finder.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "encoder/needed_classes.h"
+
+namespace encoder {
+namespace {
+
+// The steps of the walks, for every position of the string, up to which
+// the tree costs less than the match finder. A step is a few word
+// operations, but waits for the one before it; the match finder's work
+// shrinks where long repeats spare it classes, which lengthen the walks
+// too, so that above this many the finder is often the faster.
+constexpr std::int64_t STEPS_PER_POSITION = 10;
+
+// The distance class of a distance D >= 1: class d ends where
+// 8 * (8^(d+1) - 1) / 7 begins, so d is the floor of log8((7(D - 1) + 8) / 8).
+constexpr unsigned distance_class_of(std::int32_t distance)
+{
+    return (static_cast<unsigned>(std::bit_width((7 * static_cast<std::uint32_t>(distance - 1) + 8) >> 3)) - 1) / 3;
+}
+
+static_assert([] {
+    for (unsigned d = 0; d < CODE_CLASSES; ++d) {
+        if (distance_class_of(distance_first(d)) != d || distance_class_of(distance_last(d)) != d) {
+            return false;
+        }
+    }
+    return true;
+}());
+
+static_assert(distance_last(CODE_CLASSES - 1) >= 2 * static_cast<std::int32_t>(ENCODE_LIMIT),
+              "the farthest class reaches every earlier position");
+
+// The walks of the next CLIMBS positions, each a step up a round ahead of
+// it, fetch the nodes they will read: each waits for memory, and the walk
+// of one position for nothing but its own nodes.
+void climb_ahead(tree_finder& finder)
+{
+    const std::vector<suffix_tree_node>& nodes = finder.tree.nodes;
+    for (std::int32_t& node : finder.climbing) {
+        node = nodes[static_cast<std::size_t>(node)].parent;
+        __builtin_prefetch(&nodes[static_cast<std::size_t>(node)]);
+    }
+    const auto next = static_cast<std::size_t>(finder.position) + CLIMBS;
+    std::int32_t& slot = finder.climbing[next % CLIMBS];
+    slot = next < finder.tree.parent_at.size() ? finder.tree.parent_at[next] : SUFFIX_TREE_ROOT;
+    __builtin_prefetch(&nodes[static_cast<std::size_t>(slot)]);
+}
+
+}  // namespace
+
+bool suits_suffix_tree(const suffix_tree& tree, std::int32_t n)
+{
+    return tree.path_nodes <= STEPS_PER_POSITION * n;
+}
+
+tree_finder make_tree_finder(suffix_tree tree)
+{
+    tree_finder finder{std::move(tree), {}, 0};
+    for (std::size_t p = 0; p < CLIMBS && p < finder.tree.parent_at.size(); ++p) {
+        finder.climbing[p] = finder.tree.parent_at[p];
+    }
+    return finder;
+}
+
+// Going up, the nodes hold more suffixes, so their newest positions are no
+// older and their classes no dearer: each class takes the first node whose
+// newest position lies within its distances, the classes from the
+// farthest down. Once the nearest class has one, the walk only sets the
+// nodes above.
+class_matches next_matches(tree_finder& finder, search_limits limits)
+{
+    const std::int32_t i = finder.position;
+    std::vector<suffix_tree_node>& nodes = finder.tree.nodes;
+    std::array<class_match, CODE_CLASSES> within{};  // within[d]: the longest match of distance at most last(d)
+    unsigned unfound = CODE_CLASSES;                 // the classes [0, unfound) have none yet
+    // The oldest newest position that gives the class unfound - 1 a match.
+    std::int32_t oldest = std::max(0, i - distance_last(CODE_CLASSES - 1));
+    climb_ahead(finder);
+    std::int32_t v = finder.tree.parent_at[static_cast<std::size_t>(i)];
+    while (v != SUFFIX_TREE_ROOT) {
+        suffix_tree_node& node = nodes[static_cast<std::size_t>(v)];
+        const std::int32_t newest = node.newest;
+        node.newest = i;
+        v = node.parent;
+        if (newest >= oldest) {
+            const unsigned d = distance_class_of(i - newest);
+            while (unfound > d) {
+                within[--unfound] = {node.depth, i - newest};
+            }
+            if (d == 0) {
+                break;
+            }
+            oldest = std::max(0, i - distance_last(d - 1));
+        }
+    }
+    for (; v != SUFFIX_TREE_ROOT; v = nodes[static_cast<std::size_t>(v)].parent) {
+        nodes[static_cast<std::size_t>(v)].newest = i;
+    }
+    ++finder.position;
+    // A class whose longest match within its distances is longer than
+    // those of the cheaper classes reaches it at a distance of its own.
+    return needed_matches(i, within[CODE_CLASSES - 1].length, limits,
+                          [&within](unsigned d, std::int32_t) { return within[d]; });
+}
+
+}  // namespace encoder

@@ -81,4 +81,33 @@ class_matches needed_matches(std::int32_t i, std::int32_t longest, const search_
     return matches;
 }
 
+// The same where the longest match within each class's farthest distance
+// is known: within[d] the longest of all distances up to last(d), no
+// shorter than within[d - 1], at the nearest distance that reaches it. A
+// class is needed where its match is longer than the cheaper classes' and
+// reaches its need at the slack: a cheaper class left out was no longer
+// than its own need, which is no greater than a dearer class's.
+inline class_matches needed_of_nearest(const std::array<class_match, CODE_CLASSES>& within, std::int32_t i,
+                                       const search_limits& limits)
+{
+    unsigned classes = CODE_CLASSES;
+    for (std::size_t k = 0; k < limits.cover_count; ++k) {
+        if (i + within[CODE_CLASSES - 1].length <= limits.covers[k].reach) {
+            classes = std::min(classes, limits.covers[k].first_class);
+            break;
+        }
+    }
+    const std::array<std::int32_t, CODE_CLASSES>& needs =
+        class_needs[static_cast<std::size_t>(std::min(limits.slack, MOST_EXCESS))];
+    class_matches matches;
+    std::int32_t cheaper = 0;  // the longest match of the classes before d
+    for (unsigned d = 0; d < CODE_CLASSES; ++d) {
+        const bool needed = d < classes && within[d].length > cheaper && within[d].length >= needs[d];
+        matches.of_class[d] = needed ? within[d] : class_match{};
+        matches.classes |= static_cast<unsigned>(needed) << d;
+        cheaper = within[d].length;
+    }
+    return matches;
+}
+
 }  // namespace encoder

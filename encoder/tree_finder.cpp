@@ -105,10 +105,7 @@ class_matches next_matches(tree_finder& finder, search_limits limits)
         nodes[static_cast<std::size_t>(v)].newest = i;
     }
     ++finder.position;
-    // A class whose longest match within its distances is longer than
-    // those of the cheaper classes reaches it at a distance of its own.
-    return needed_matches(i, within[CODE_CLASSES - 1].length, limits,
-                          [&within](unsigned d, std::int32_t) { return within[d]; });
+    return needed_of_nearest(within, i, limits);
 }
 
 }  // namespace encoder

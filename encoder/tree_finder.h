@@ -19,7 +19,7 @@
 
 namespace encoder {
 
-inline constexpr std::size_t CLIMBS = 8;
+inline constexpr std::size_t CLIMBS = 4;
 
 struct tree_finder {
     suffix_tree tree;

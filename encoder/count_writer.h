@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,9 +35,52 @@ inline constexpr std::array<std::uint32_t, CODE_CLASSES + 1> length_class_firsts
 inline constexpr std::array<std::uint32_t, CODE_CLASSES + 1> distance_class_firsts =
     class_firsts(codec::match_distance_code);
 
-// Appends the code of `value` to `nibbles`. The first nibble is
-// `tag | (first group << 1) | flag`, so `tag` is the token kind's bit 3 in a
-// token nibble and 0 in a distance nibble.
+// The class of `value` >= code.base in `code`: class k ends where
+// base + 2^width * (8^(k+1) - 1) / 7 begins, so k is the floor of
+// log8(7 * (value - base) / 2^width + 1).
+constexpr unsigned count_class(codec::count_code code, std::uint32_t value)
+{
+    const std::uint64_t scaled = (std::uint64_t{7} * (value - code.base) >> code.width) + 1;
+    return (static_cast<unsigned>(std::bit_width(scaled)) - 1) / 3;
+}
+
+static_assert([] {
+    for (const codec::count_code code :
+         {codec::literal_count_code, codec::match_length_code, codec::match_distance_code}) {
+        for (unsigned k = 0; k < CODE_CLASSES; ++k) {
+            if (count_class(code, codec::class_first(code, k)) != k || count_class(code, codec::class_last(code, k)) != k) {
+                return false;
+            }
+        }
+    }
+    return true;
+}());
+
+// The nibbles of the code of `value`: a first one and a continuation
+// nibble for each class above 0.
+constexpr std::size_t count_nibbles(codec::count_code code, std::uint32_t value)
+{
+    return 1 + count_class(code, value);
+}
+
+// Writes the code of `value` from `out` on and returns its end. The first
+// nibble is `tag | (first group << 1) | flag`, so `tag` is the token kind's
+// bit 3 in a token nibble and 0 in a distance nibble.
+inline std::uint8_t* write_count(std::uint8_t* out, codec::count_code code, std::uint32_t value, std::uint8_t tag)
+{
+    const unsigned k = count_class(code, value);
+    const std::uint32_t bits = value - codec::class_first(code, k);
+    // The first group holds the top `width` of the code's width + 3k bits.
+    const std::uint32_t first_group = bits >> (3 * k);
+    *out++ = static_cast<std::uint8_t>(tag | (first_group << 1) | (k > 0 ? 1U : 0U));
+    for (unsigned i = k; i-- > 0;) {
+        const std::uint32_t group = (bits >> (3 * i)) & 7;
+        *out++ = static_cast<std::uint8_t>((group << 1) | (i > 0 ? 1U : 0U));
+    }
+    return out;
+}
+
+// Appends the code of `value` to `nibbles`, as write_count writes it.
 void append_count(std::vector<std::uint8_t>& nibbles, codec::count_code code, std::uint32_t value, std::uint8_t tag);
 
 }  // namespace encoder

@@ -1,5 +1,6 @@
 #include "encoder/stream_writer.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "encoder/count_writer.h"
@@ -21,21 +22,28 @@ std::uint32_t code_number(std::int32_t value)
 
 }  // namespace
 
+// The stream is measured first, then written in place.
 std::vector<std::uint8_t> write_stream(std::span<const token> tokens, std::span<const std::uint8_t> input)
 {
-    std::vector<std::uint8_t> stream;
-    stream.reserve(input.size() + input.size() / 2 + 2);
+    std::size_t size = 1;  // the end marker
+    for (const token& t : tokens) {
+        size += t.distance == 0 ? count_nibbles(codec::literal_count_code, code_number(t.length)) +
+                                      static_cast<std::size_t>(t.length)
+                                : count_nibbles(codec::match_length_code, code_number(t.length)) +
+                                      count_nibbles(codec::match_distance_code, code_number(t.distance));
+    }
+    std::vector<std::uint8_t> stream(size);
+    std::uint8_t* out = stream.data();
     for (const token& t : tokens) {
         if (t.distance == 0) {
-            append_count(stream, codec::literal_count_code, code_number(t.length), LITERAL_RUN);
-            const auto literals = input.subspan(static_cast<std::size_t>(t.start), static_cast<std::size_t>(t.length));
-            stream.insert(stream.end(), literals.begin(), literals.end());
+            out = write_count(out, codec::literal_count_code, code_number(t.length), LITERAL_RUN);
+            out = std::copy_n(input.begin() + t.start, t.length, out);
         } else {
-            append_count(stream, codec::match_length_code, code_number(t.length), BACK_REFERENCE);
-            append_count(stream, codec::match_distance_code, code_number(t.distance), 0);
+            out = write_count(out, codec::match_length_code, code_number(t.length), BACK_REFERENCE);
+            out = write_count(out, codec::match_distance_code, code_number(t.distance), 0);
         }
     }
-    stream.push_back(END_MARKER);
+    *out = END_MARKER;
     return stream;
 }
 

@@ -625,8 +625,9 @@ auto with_finder(std::span<const std::uint8_t> nibbles, finder_choice choice, Us
     }
     suffix_index index = build_suffix_index(nibbles);
     if (choice != finder_choice::suffix_index) {
-        suffix_tree tree = build_suffix_tree(index);
-        if (choice == finder_choice::suffix_tree || suits_suffix_tree(tree, n)) {
+        suffix_tree tree = choice == finder_choice::suffix_tree ? build_suffix_tree(index)
+                                                                : build_suffix_tree(index, most_tree_steps(n));
+        if (suits_suffix_tree(tree, n) || choice == finder_choice::suffix_tree) {
             index = {};
             return use(make_tree_finder(std::move(tree)));
         }

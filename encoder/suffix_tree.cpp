@@ -28,7 +28,7 @@ struct open_node {
 // started. The suffix of rank r - 1 belongs to the deeper of the node on
 // top before the boundary, of depth lcp[r - 1], and the one it opens: the
 // one it opens only where it closes none.
-suffix_tree build_suffix_tree(const suffix_index& index)
+suffix_tree build_suffix_tree(const suffix_index& index, std::int64_t most_steps)
 {
     const auto n = static_cast<std::int32_t>(index.suffix_at.size());
     suffix_tree tree;
@@ -65,6 +65,9 @@ suffix_tree build_suffix_tree(const suffix_index& index)
             open.push_back({shared, id, first});
         }
         tree.parent_at[at(index.suffix_at[at(r - 1)])] = parent;
+        if (tree.path_nodes > most_steps) {
+            break;
+        }
     }
     return tree;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "encoder/suffix_index.h"
@@ -32,6 +33,10 @@ struct suffix_tree {
     std::int64_t path_nodes = 0;
 };
 
-suffix_tree build_suffix_tree(const suffix_index& index);
+// Gives up, as soon as the steps counted pass `most_steps`, on a tree
+// whose walks would take more: its path_nodes is then over `most_steps`,
+// and the rest of it unbuilt.
+suffix_tree build_suffix_tree(const suffix_index& index,
+                              std::int64_t most_steps = std::numeric_limits<std::int64_t>::max());
 
 }  // namespace encoder

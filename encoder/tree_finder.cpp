@@ -56,9 +56,14 @@ void climb_ahead(tree_finder& finder)
 
 }  // namespace
 
+std::int64_t most_tree_steps(std::int32_t n)
+{
+    return STEPS_PER_POSITION * n;
+}
+
 bool suits_suffix_tree(const suffix_tree& tree, std::int32_t n)
 {
-    return tree.path_nodes <= STEPS_PER_POSITION * n;
+    return tree.path_nodes <= most_tree_steps(n);
 }
 
 tree_finder make_tree_finder(suffix_tree tree)

@@ -29,8 +29,10 @@ struct tree_finder {
     std::int32_t position = 0;  // the position the next call of next_matches reports
 };
 
-// Whether the walks up the tree take fewer steps in all than the match
-// finder takes work, for a string of n nibbles.
+// The most steps of the walks up the tree, in all, for which they take
+// less work than the match finder, for a string of n nibbles; and whether
+// `tree` takes no more.
+std::int64_t most_tree_steps(std::int32_t n);
 bool suits_suffix_tree(const suffix_tree& tree, std::int32_t n);
 
 tree_finder make_tree_finder(suffix_tree tree);

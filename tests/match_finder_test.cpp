@@ -474,6 +474,19 @@ TEST(TreeFinder, SuitsStringsWithoutLongRuns)
     EXPECT_FALSE(suits(mixed_nibbles(131072, 51)));
     EXPECT_TRUE(suits(nibbles_t{}));
     EXPECT_FALSE(suits(nibbles_t(5000, 7)));
+    // Given up on as soon as it is known not to suit: runs of the nibble
+    // that sorts first, each ended by another, so that their nodes are the
+    // first to close.
+    nibbles_t runs;
+    for (std::uint8_t k = 0; k < 20; ++k) {
+        runs.insert(runs.end(), 250, 0);
+        runs.push_back(static_cast<std::uint8_t>(1 + k % 7));
+    }
+    const encoder::suffix_index index = encoder::build_suffix_index(runs);
+    const std::int64_t most = encoder::most_tree_steps(static_cast<std::int32_t>(runs.size()));
+    const encoder::suffix_tree partial = encoder::build_suffix_tree(index, most);
+    EXPECT_GT(partial.path_nodes, most);
+    EXPECT_LT(partial.path_nodes, encoder::build_suffix_tree(index).path_nodes);
 }
 
 }  // namespace

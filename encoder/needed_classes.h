@@ -48,6 +48,25 @@ inline constexpr auto class_needs = [] {
     return needs;
 }();
 
+// The classes before the first that the covers of `limits` leave out, for
+// a position whose longest match with an earlier one ends at `end`: those
+// of the first cover whose reach that end lies within.
+inline unsigned uncovered_classes(std::int32_t end, const search_limits& limits)
+{
+    for (std::size_t k = 0; k < limits.cover_count; ++k) {
+        if (end <= limits.covers[k].reach) {
+            return std::min(limits.covers[k].first_class, CODE_CLASSES);
+        }
+    }
+    return CODE_CLASSES;
+}
+
+// The shortest match each class may have at the slack of `limits`.
+inline const std::array<std::int32_t, CODE_CLASSES>& needs_at(const search_limits& limits)
+{
+    return class_needs[static_cast<std::size_t>(std::min(limits.slack, MOST_EXCESS))];
+}
+
 // The matches that position i, whose longest match with an earlier
 // position is `longest`, needs: in each class, cheapest first, the longest
 // match if it reaches the class's need and is longer than the matches of
@@ -56,15 +75,8 @@ inline constexpr auto class_needs = [] {
 template <class Search>
 class_matches needed_matches(std::int32_t i, std::int32_t longest, const search_limits& limits, Search&& search)
 {
-    std::int32_t classes = CODE_CLASSES;
-    for (std::size_t k = 0; k < limits.cover_count; ++k) {
-        if (i + longest <= limits.covers[k].reach) {
-            classes = std::min(classes, static_cast<std::int32_t>(limits.covers[k].first_class));
-            break;
-        }
-    }
-    const std::array<std::int32_t, CODE_CLASSES>& needs =
-        class_needs[static_cast<std::size_t>(std::min(limits.slack, MOST_EXCESS))];
+    const auto classes = static_cast<std::int32_t>(uncovered_classes(i + longest, limits));
+    const std::array<std::int32_t, CODE_CLASSES>& needs = needs_at(limits);
     class_matches matches;
     std::int32_t reach = 0;  // the longest match of the classes before d
     for (unsigned d = 0; static_cast<std::int32_t>(d) < classes && i >= distance_first(d); ++d) {
@@ -77,35 +89,6 @@ class_matches needed_matches(std::int32_t i, std::int32_t longest, const search_
             matches.set(d, found);
             reach = found.length;
         }
-    }
-    return matches;
-}
-
-// The same where the longest match within each class's farthest distance
-// is known: within[d] the longest of all distances up to last(d), no
-// shorter than within[d - 1], at the nearest distance that reaches it. A
-// class is needed where its match is longer than the cheaper classes' and
-// reaches its need at the slack: a cheaper class left out was no longer
-// than its own need, which is no greater than a dearer class's.
-inline class_matches needed_of_nearest(const std::array<class_match, CODE_CLASSES>& within, std::int32_t i,
-                                       const search_limits& limits)
-{
-    unsigned classes = CODE_CLASSES;
-    for (std::size_t k = 0; k < limits.cover_count; ++k) {
-        if (i + within[CODE_CLASSES - 1].length <= limits.covers[k].reach) {
-            classes = std::min(classes, limits.covers[k].first_class);
-            break;
-        }
-    }
-    const std::array<std::int32_t, CODE_CLASSES>& needs =
-        class_needs[static_cast<std::size_t>(std::min(limits.slack, MOST_EXCESS))];
-    class_matches matches;
-    std::int32_t cheaper = 0;  // the longest match of the classes before d
-    for (unsigned d = 0; d < CODE_CLASSES; ++d) {
-        const bool needed = d < classes && within[d].length > cheaper && within[d].length >= needs[d];
-        matches.of_class[d] = needed ? within[d] : class_match{};
-        matches.classes |= static_cast<unsigned>(needed) << d;
-        cheaper = within[d].length;
     }
     return matches;
 }

@@ -76,17 +76,22 @@ tree_finder make_tree_finder(suffix_tree tree)
 }
 
 // Going up, the nodes hold more suffixes, so their newest positions are no
-// older and their classes no dearer: each class takes the first node whose
-// newest position lies within its distances, the classes from the
-// farthest down. Once the nearest class has one, the walk only sets the
-// nodes above.
+// older and their classes no dearer, and they are shallower: each class
+// takes the first node whose newest position lies within its distances,
+// the classes from the farthest down. So where a node's class is cheaper
+// than those of the nodes below it, its depth is that class's match, longer
+// than the matches of the cheaper classes, which come from the nodes above;
+// the first such node gives the longest match of all. The other classes'
+// matches are no longer than a cheaper class's, and not needed. Once the
+// nearest class has one, the walk only sets the nodes above.
 class_matches next_matches(tree_finder& finder, search_limits limits)
 {
     const std::int32_t i = finder.position;
     std::vector<suffix_tree_node>& nodes = finder.tree.nodes;
-    std::array<class_match, CODE_CLASSES> within{};  // within[d]: the longest match of distance at most last(d)
-    unsigned unfound = CODE_CLASSES;                 // the classes [0, unfound) have none yet
-    // The oldest newest position that gives the class unfound - 1 a match.
+    const std::array<std::int32_t, CODE_CLASSES>& needs = needs_at(limits);
+    class_matches matches;
+    unsigned classes = CODE_CLASSES + 1;  // the classes the covers leave, once the longest match is known
+    // The oldest newest position that gives a class cheaper than those so far.
     std::int32_t oldest = std::max(0, i - distance_last(CODE_CLASSES - 1));
     climb_ahead(finder);
     std::int32_t v = finder.tree.parent_at[static_cast<std::size_t>(i)];
@@ -96,10 +101,14 @@ class_matches next_matches(tree_finder& finder, search_limits limits)
         node.newest = i;
         v = node.parent;
         if (newest >= oldest) {
-            const unsigned d = distance_class_of(i - newest);
-            while (unfound > d) {
-                within[--unfound] = {node.depth, i - newest};
+            if (classes > CODE_CLASSES) {
+                classes = uncovered_classes(i + node.depth, limits);
             }
+            const unsigned d = distance_class_of(i - newest);
+            // Without branches, as the classes needed are as good as random.
+            const bool needed = (d < classes) & (node.depth >= needs[d]);
+            matches.of_class[d] = needed ? class_match{node.depth, i - newest} : class_match{};
+            matches.classes |= static_cast<unsigned>(needed) << d;
             if (d == 0) {
                 break;
             }
@@ -110,7 +119,7 @@ class_matches next_matches(tree_finder& finder, search_limits limits)
         nodes[static_cast<std::size_t>(v)].newest = i;
     }
     ++finder.position;
-    return needed_of_nearest(within, i, limits);
+    return matches;
 }
 
 }  // namespace encoder

@@ -71,8 +71,9 @@ struct class_matches {
     }
 };
 
-// The most back-references the parse keeps that cover later ones.
-inline constexpr std::size_t COVERS = 2;
+// The most back-references the parse keeps that cover later ones: a
+// second one spares less work than its upkeep costs.
+inline constexpr std::size_t COVERS = 1;
 
 // What the parse knows at a position that spares the finder classes (see
 // optimal_parse.cpp): a class is not needed where each of its

@@ -164,10 +164,11 @@
 //     path the pass keeps to i, the covering back-reference and a lightest
 //     path from r weigh, whose first covered token, if any, starts at r or
 //     later. So after at most as many steps as there are nodes a lightest
-//     path has no covered token. The pass keeps a few covering ones that
-//     no other offered one beats in both reach and weight, and forgets
-//     those that lead no farther than it has come, which cover nothing
-//     more; keeping fewer only covers less. A distance class d is not
+//     path has no covered token. The pass keeps COVERS covering ones (one:
+//     a second covered too little to pay for its upkeep) that no other
+//     offered one beats in both reach and weight, and forgets those that
+//     lead no farther than it has come, which cover nothing more; keeping
+//     fewer only covers less. A distance class d is not
 //     searched where the longest match from j with an earlier position
 //     ends by r and its cheapest back-reference, of 2 + d nibbles, leads to
 //     a path no lighter than w. Where a long match was taken, most

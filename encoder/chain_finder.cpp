@@ -49,7 +49,7 @@ chain_heads heads_at(const chain_finder& finder, std::size_t grams)
 {
     const std::int32_t i = finder.position;
     const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
-    const auto head = [&](unsigned k) { return finder.starts.newest[k - SHORTEST_GRAM][gram_of(grams, k)]; };
+    const auto head = [&](unsigned k) { return newest_with(finder.starts, grams, k); };
     static_assert(SHORTEST_GRAM == 2 && LONGEST_GRAM == 4);
     if (i + static_cast<std::int32_t>(LONGEST_GRAM) <= size) {
         return {head(2), head(3), head(4)};
@@ -264,8 +264,7 @@ class_matches next_matches(chain_finder& finder, search_limits limits)
     const std::int32_t i = finder.position;
     const std::size_t grams = finder.grams;
     const chain_heads heads = heads_at(finder, grams);
-    const std::array<std::int32_t, CODE_CLASSES>& needs =
-        class_needs[static_cast<std::size_t>(std::min(limits.slack, MOST_EXCESS))];
+    const std::array<std::int32_t, CODE_CLASSES>& needs = needs_at(limits);
     const walk found = walk_chain(finder, heads[LONGEST_GRAM - SHORTEST_GRAM], needs);
     const std::int32_t longest = found.longest > 0 ? found.longest : shorter_longest(finder, heads);
     const class_matches matches =

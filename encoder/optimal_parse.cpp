@@ -225,13 +225,13 @@ struct path_nodes {
 };
 
 // The counts of each class of the literal count: class 0 holds 1 to 3.
-struct count_class {
+struct count_range {
     std::int32_t first;
     std::int32_t last;
 };
 
-inline constexpr std::array<count_class, CODE_CLASSES> count_classes = [] {
-    std::array<count_class, CODE_CLASSES> classes{};
+inline constexpr std::array<count_range, CODE_CLASSES> count_classes = [] {
+    std::array<count_range, CODE_CLASSES> classes{};
     for (unsigned k = 0; k < CODE_CLASSES; ++k) {
         classes[k] = {static_cast<std::int32_t>(std::max(codec::class_first(codec::literal_count_code, k), 1U)),
                       static_cast<std::int32_t>(codec::class_last(codec::literal_count_code, k))};
@@ -246,21 +246,11 @@ static_assert(as_index(count_classes[CODE_CLASSES - 1].last) >= 2 * ENCODE_LIMIT
 // nibbles, differ by at most this much between two count classes.
 constexpr weight HEADER_SPREAD = weight{CODE_CLASSES - 1} << TOKEN_BITS;
 
-// The count class of a literal count c >= 1: class k ends where
-// 4 * (8^(k+1) - 1) / 7 begins, so k is the floor of log8((7c + 4) / 4).
+// The count class of a literal count c >= 1.
 constexpr unsigned count_class_of(std::int32_t count)
 {
-    return (static_cast<unsigned>(std::bit_width((7 * static_cast<std::uint32_t>(count) + 4) >> 2)) - 1) / 3;
+    return count_class(codec::literal_count_code, static_cast<std::uint32_t>(count));
 }
-
-static_assert([] {
-    for (unsigned k = 0; k < CODE_CLASSES; ++k) {
-        if (count_class_of(count_classes[k].first) != k || count_class_of(count_classes[k].last) != k) {
-            return false;
-        }
-    }
-    return true;
-}());
 
 // The starts a literal run into a later node may take (see (h)): oldest
 // first, their values, weight(start) - start, strictly increasing, none
@@ -397,11 +387,10 @@ std::int32_t back_reference_slack(const literal_starts& kept, const path_nodes& 
         std::min<std::int64_t>(least_value + i + LONGEST_LITERAL_HEADER - nibbles, 2 * ENCODE_LIMIT));
 }
 
-// The length class of a match length: the classes of the literal count,
-// moved up by one.
+// The length class of a match length.
 constexpr unsigned length_class_of(std::int32_t length)
 {
-    return count_class_of(length - 1);
+    return count_class(codec::match_length_code, static_cast<std::uint32_t>(length));
 }
 
 inline constexpr std::array<std::int32_t, CODE_CLASSES> length_class_lasts = [] {
@@ -411,16 +400,6 @@ inline constexpr std::array<std::int32_t, CODE_CLASSES> length_class_lasts = [] 
     }
     return lasts;
 }();
-
-static_assert([] {
-    for (unsigned l = 0; l < CODE_CLASSES; ++l) {
-        if (length_class_of(static_cast<std::int32_t>(length_class_firsts[l])) != l ||
-            length_class_of(length_class_lasts[l]) != l) {
-            return false;
-        }
-    }
-    return true;
-}());
 
 // The back-references that cover later ones, (j) above: of those offered
 // that lead past the current node, a few that no other offered one beats

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -19,21 +18,11 @@ namespace {
 // too, so that above this many the finder is often the faster.
 constexpr std::int64_t STEPS_PER_POSITION = 10;
 
-// The distance class of a distance D >= 1: class d ends where
-// 8 * (8^(d+1) - 1) / 7 begins, so d is the floor of log8((7(D - 1) + 8) / 8).
+// The distance class of a distance D >= 1.
 constexpr unsigned distance_class_of(std::int32_t distance)
 {
-    return (static_cast<unsigned>(std::bit_width((7 * static_cast<std::uint32_t>(distance - 1) + 8) >> 3)) - 1) / 3;
+    return count_class(codec::match_distance_code, static_cast<std::uint32_t>(distance));
 }
-
-static_assert([] {
-    for (unsigned d = 0; d < CODE_CLASSES; ++d) {
-        if (distance_class_of(distance_first(d)) != d || distance_class_of(distance_last(d)) != d) {
-            return false;
-        }
-    }
-    return true;
-}());
 
 static_assert(distance_last(CODE_CLASSES - 1) >= 2 * static_cast<std::int32_t>(ENCODE_LIMIT),
               "the farthest class reaches every earlier position");

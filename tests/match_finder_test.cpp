@@ -43,6 +43,18 @@ nibbles_t mixed_nibbles(std::size_t size, std::uint32_t seed)
     return nibbles;
 }
 
+// Runs of up to `longest` of one nibble, each of one of the first
+// `letters`, to at least `size` nibbles.
+nibbles_t run_nibbles(std::size_t size, std::uint32_t longest, std::uint32_t letters, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    nibbles_t runs;
+    while (runs.size() < size) {
+        runs.insert(runs.end(), 1 + random() % longest, static_cast<std::uint8_t>(random() % letters));
+    }
+    return runs;
+}
+
 std::int32_t brute_common_prefix(const nibbles_t& s, std::size_t i, std::size_t j)
 {
     std::int32_t length = 0;
@@ -305,11 +317,7 @@ void expect_the_index_matches(const nibbles_t& s, encoder::search_limits limits)
 // string, only slower.
 TEST(ChainFinder, FindsTheMatchesOfTheSuffixIndex)
 {
-    nibbles_t runs;
-    std::mt19937 random(41);
-    while (runs.size() < 6000) {
-        runs.insert(runs.end(), 1 + random() % 300, static_cast<std::uint8_t>(random() % 3));
-    }
+    const nibbles_t runs = run_nibbles(6000, 300, 3, 41);
     for (const nibbles_t& s : {sparse_nibbles(131072, 31), sparse_nibbles(5000, 32), mixed_nibbles(20000, 9), runs}) {
         expect_the_index_matches(s, unlimited);
         if (HasFatalFailure()) {
@@ -347,7 +355,6 @@ TEST(ChainFinder, FindsShortMatchesAtTheEdgesOfTheClasses)
 // same classes; so their streams are of the same nibbles and tokens.
 void expect_the_tokens_of_the_suffix_index(encoder::finder_choice finder)
 {
-    std::mt19937 random(43);
     std::vector<nibbles_t> inputs{sparse_nibbles(131072, 33), sparse_nibbles(9000, 34), mixed_nibbles(30000, 35)};
     for (std::size_t size = 0; size < 60; ++size) {
         inputs.push_back(size % 2 == 0 ? sparse_nibbles(size, static_cast<std::uint32_t>(size))
@@ -388,11 +395,7 @@ TEST(ChainFinder, SuitsStringsThatRepeatLittle)
 // the one above it; the steps of the walks add up to the tree's count.
 TEST(SuffixTree, HoldsTheCommonPrefixOfEveryPair)
 {
-    nibbles_t runs;
-    std::mt19937 random(45);
-    while (runs.size() < 400) {
-        runs.insert(runs.end(), 1 + random() % 40, static_cast<std::uint8_t>(random() % 2));
-    }
+    const nibbles_t runs = run_nibbles(400, 40, 2, 45);
     for (const nibbles_t& s : {mixed_nibbles(500, 46), sparse_nibbles(300, 47), runs, nibbles_t(70, 3), nibbles_t{5}}) {
         const encoder::suffix_tree tree = encoder::build_suffix_tree(encoder::build_suffix_index(s));
         const auto node = [&](std::int32_t v) { return tree.nodes[static_cast<std::size_t>(v)]; };
@@ -427,11 +430,7 @@ TEST(SuffixTree, HoldsTheCommonPrefixOfEveryPair)
 // walks are long.
 TEST(TreeFinder, FindsTheMatchesOfTheSuffixIndex)
 {
-    nibbles_t runs;
-    std::mt19937 random(48);
-    while (runs.size() < 6000) {
-        runs.insert(runs.end(), 1 + random() % 300, static_cast<std::uint8_t>(random() % 3));
-    }
+    const nibbles_t runs = run_nibbles(6000, 300, 3, 48);
     for (const nibbles_t& s : {mixed_nibbles(131072, 49), sparse_nibbles(20000, 50), runs}) {
         for (const std::int32_t slack : {0, 1, 2, 3, 6, 2 * static_cast<std::int32_t>(encoder::ENCODE_LIMIT)}) {
             expect_the_index_matches(s, {slack, {}, 0}, make_tree_finder(s));

@@ -71,24 +71,20 @@ struct class_matches {
     }
 };
 
-// The most back-references the parse keeps that cover later ones: a
-// second one spares less work than its upkeep costs.
-inline constexpr std::size_t COVERS = 1;
-
 // What the parse knows at a position that spares the finder classes (see
 // optimal_parse.cpp): a class is not needed where each of its
 // back-references would take more than `slack` nibbles above the nibbles it
-// copies; nor, for the first cover whose reach the position's longest match
-// ends by, the classes from its first_class on.
+// copies; nor, where the position's longest match ends by the reach of the
+// back-reference that covers later ones, the classes from the cover's
+// first_class on.
 struct search_limits {
     struct cover_limit {
-        std::int32_t reach;
-        unsigned first_class;
+        std::int32_t reach = 0;
+        unsigned first_class = CODE_CLASSES;  // none left out, where there is no cover
     };
 
     std::int32_t slack;
-    std::array<cover_limit, COVERS> covers;  // nearest reach first
-    std::size_t cover_count;
+    cover_limit cover{};
 };
 
 }  // namespace encoder

@@ -48,17 +48,12 @@ inline constexpr auto class_needs = [] {
     return needs;
 }();
 
-// The classes before the first that the covers of `limits` leave out, for
-// a position whose longest match with an earlier one ends at `end`: those
-// of the first cover whose reach that end lies within.
+// The classes before the first that the cover of `limits` leaves out, for
+// a position whose longest match with an earlier one ends at `end`: all
+// where that end lies beyond its reach.
 inline unsigned uncovered_classes(std::int32_t end, const search_limits& limits)
 {
-    for (std::size_t k = 0; k < limits.cover_count; ++k) {
-        if (end <= limits.covers[k].reach) {
-            return std::min(limits.covers[k].first_class, CODE_CLASSES);
-        }
-    }
-    return CODE_CLASSES;
+    return end <= limits.cover.reach ? std::min(limits.cover.first_class, CODE_CLASSES) : CODE_CLASSES;
 }
 
 // The shortest match each class may have at the slack of `limits`.

@@ -164,11 +164,11 @@
 //     path the pass keeps to i, the covering back-reference and a lightest
 //     path from r weigh, whose first covered token, if any, starts at r or
 //     later. So after at most as many steps as there are nodes a lightest
-//     path has no covered token. The pass keeps COVERS covering ones (one:
-//     a second covered too little to pay for its upkeep) that no other
-//     offered one beats in both reach and weight, and forgets those that
-//     lead no farther than it has come, which cover nothing more; keeping
-//     fewer only covers less. A distance class d is not
+//     path has no covered token. The pass keeps one covering one (a second
+//     covered too little to pay for its upkeep) that no other offered one
+//     beats in both reach and weight, the one that leads farther of two
+//     that neither beats, and one that leads no farther than it has come
+//     covers nothing more; keeping fewer only covers less. A distance class d is not
 //     searched where the longest match from j with an earlier position
 //     ends by r and its cheapest back-reference, of 2 + d nibbles, leads to
 //     a path no lighter than w. Where a long match was taken, most
@@ -401,98 +401,38 @@ inline constexpr std::array<std::int32_t, CODE_CLASSES> length_class_lasts = [] 
     return lasts;
 }();
 
-// The back-references that cover later ones, (j) above: of those offered
-// that lead past the current node, a few that no other offered one beats
-// in both reach and weight. Nearest reach first, they then weigh more the
-// farther they lead, so that the first that leads far enough is the
-// lightest of those that do.
+// The back-reference that covers later ones, (j) above: of those offered
+// that lead past the current node, one that no other offered one beats in
+// both reach and weight. Of two, the one that leads farther is kept: one
+// that leads no farther than the current node covers nothing.
 struct cover {
     std::int32_t reach = 0;  // the node it leads to
     weight through = 0;      // the weight of the path through it there
-};
 
-struct covers {
-    std::array<cover, COVERS> kept{};
-    std::size_t count = 0;
+    bool covers(std::int32_t to, weight weight_there) const { return reach >= to && weight_there >= through; }
 
-    // The lightest that leads at least to `to`, or none.
-    const cover* reaching(std::int32_t to) const
+    // Takes in an offered back-reference that the cover does not cover,
+    // unless the cover leads farther.
+    void offered(std::int32_t to, weight weight_there)
     {
-        for (std::size_t k = 0; k < count; ++k) {
-            if (kept[k].reach >= to) {
-                return &kept[k];
-            }
+        if (reach <= to) {
+            *this = {to, weight_there};
         }
-        return nullptr;
-    }
-
-    bool covered(std::int32_t to, weight through) const
-    {
-        const cover* c = reaching(to);
-        return c != nullptr && through >= c->through;
-    }
-
-    // Takes in an offered back-reference that none covers, in place of
-    // those it beats; where there are too many, the nearest goes.
-    void offered(std::int32_t to, weight through)
-    {
-        std::size_t beyond = 0;  // the first that leads farther
-        while (beyond < count && kept[beyond].reach <= to) {
-            ++beyond;
-        }
-        std::size_t at = beyond;  // the first of those before it that weigh no less
-        while (at > 0 && kept[at - 1].through >= through) {
-            --at;
-        }
-        if (at == beyond && count == COVERS) {
-            if (at == 0) {
-                return;  // it would be the nearest, which goes
-            }
-            std::copy(kept.begin() + 1, kept.begin() + static_cast<std::ptrdiff_t>(at), kept.begin());
-            --at;
-            --beyond;
-            --count;
-        }
-        // [at, beyond) are beaten: the later ones move to follow the new one.
-        const auto first = kept.begin() + static_cast<std::ptrdiff_t>(beyond);
-        const auto last = kept.begin() + static_cast<std::ptrdiff_t>(count);
-        if (at + 1 < beyond) {
-            std::copy(first, last, kept.begin() + static_cast<std::ptrdiff_t>(at + 1));
-        } else if (at + 1 > beyond) {
-            std::copy_backward(first, last, last + 1);
-        }
-        kept[at] = {to, through};
-        count = count - (beyond - at) + 1;
-    }
-
-    // At node i, before its offers: those that lead no farther than i
-    // cover nothing from here on.
-    void move_to(std::int32_t i)
-    {
-        std::size_t gone = 0;
-        while (gone < count && kept[gone].reach <= i) {
-            ++gone;
-        }
-        std::copy(kept.begin() + static_cast<std::ptrdiff_t>(gone), kept.begin() + static_cast<std::ptrdiff_t>(count),
-                  kept.begin());
-        count -= gone;
     }
 };
 
 // What the finder may leave out at the final node i: the classes of the
-// slack's (g), and for each cover those whose cheapest back-reference, of
-// 2 + d nibbles, it covers, where the longest match ends by its reach.
-search_limits limits_at(const covers& cover_at, const path_nodes& nodes, std::int32_t i, std::int32_t slack)
+// slack's (g), and those whose cheapest back-reference, of 2 + d nibbles,
+// the cover covers, where the longest match ends by its reach.
+search_limits limits_at(const cover& cover_at, const path_nodes& nodes, std::int32_t i, std::int32_t slack)
 {
-    search_limits limits{slack, {}, cover_at.count};
-    const weight at_i = nodes.best[as_index(i)];
-    for (std::size_t k = 0; k < cover_at.count; ++k) {
+    search_limits limits{slack};
+    if (cover_at.reach > i) {
         // The most nibbles c whose path, of weight at_i + token_weight(c),
         // weighs less than the cover's: 2 + d > c from class d on.
-        const weight margin = cover_at.kept[k].through - at_i;
+        const weight margin = cover_at.through - nodes.best[as_index(i)];
         const std::int64_t uncovered = margin <= 1 ? -1 : (margin - 2) >> TOKEN_BITS;
-        limits.covers[k] = {cover_at.kept[k].reach,
-                            static_cast<unsigned>(std::clamp<std::int64_t>(uncovered - 1, 0, CODE_CLASSES))};
+        limits.cover = {cover_at.reach, static_cast<unsigned>(std::clamp<std::int64_t>(uncovered - 1, 0, CODE_CLASSES))};
     }
     return limits;
 }
@@ -515,7 +455,7 @@ void relax(path_nodes& nodes, std::int32_t to, weight through, last_token token)
 // length takes more nibbles, no cheaper class offered it (see (i)), it
 // takes no more than `slack` nibbles above its length (see (g)) and no
 // back-reference offered before covers it (see (j)).
-inline void offer_back_references(path_nodes& nodes, covers& cover_at, std::int32_t i, const class_matches& matches,
+inline void offer_back_references(path_nodes& nodes, cover& cover_at, std::int32_t i, const class_matches& matches,
                                   std::int32_t slack)
 {
     unsigned found = matches.classes;
@@ -535,7 +475,7 @@ inline void offer_back_references(path_nodes& nodes, covers& cover_at, std::int3
             const std::int32_t length = l < longest ? length_class_lasts[l] : match.length;
             const std::int32_t nibbles = static_cast<std::int32_t>(l + 1 + d + 1);
             const weight through = at_i + token_weight(nibbles);
-            if (nibbles - length <= slack && !cover_at.covered(i + length, through)) {
+            if (nibbles - length <= slack && !cover_at.covers(i + length, through)) {
                 relax(nodes, i + length, through, token);
                 cover_at.offered(i + length, through);
             }
@@ -552,11 +492,10 @@ path_nodes lightest_paths(std::int32_t n, matches_source&& matches_at)
 {
     path_nodes nodes(as_index(n));
     literal_starts kept(as_index(n));
-    covers cover_at;
+    cover cover_at;
     take_start(kept, nodes, 0);
     for (std::int32_t i = 0; i < n; ++i) {
         const std::int32_t slack = back_reference_slack(kept, nodes, i);
-        cover_at.move_to(i);
         offer_back_references(nodes, cover_at, i, matches_at(i, limits_at(cover_at, nodes, i, slack)), slack);
         pull_literal_runs(nodes, kept, i + 1);
         take_start(kept, nodes, i + 1);

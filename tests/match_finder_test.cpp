@@ -18,7 +18,7 @@
 namespace {
 
 // No class left out for the parse's sake.
-constexpr encoder::search_limits unlimited{2 * encoder::ENCODE_LIMIT, {}, 0};
+constexpr encoder::search_limits unlimited{2 * encoder::ENCODE_LIMIT};
 
 using nibbles_t = std::vector<std::uint8_t>;
 
@@ -340,7 +340,7 @@ TEST(ChainFinder, FindsShortMatchesAtTheEdgesOfTheClasses)
                 std::copy_n(s.begin() + 20, length, s.begin() + static_cast<std::ptrdiff_t>(20 + distance));
                 for (const std::int32_t slack : {0, 1, 2, 3, 6, 2 * static_cast<std::int32_t>(encoder::ENCODE_LIMIT)}) {
                     SCOPED_TRACE(testing::Message() << "distance " << distance << ", length " << length);
-                    expect_the_index_matches(s, {slack, {}, 0});
+                    expect_the_index_matches(s, {slack});
                     if (HasFatalFailure()) {
                         return;
                     }
@@ -433,7 +433,7 @@ TEST(TreeFinder, FindsTheMatchesOfTheSuffixIndex)
     const nibbles_t runs = run_nibbles(6000, 300, 3, 48);
     for (const nibbles_t& s : {mixed_nibbles(131072, 49), sparse_nibbles(20000, 50), runs}) {
         for (const std::int32_t slack : {0, 1, 2, 3, 6, 2 * static_cast<std::int32_t>(encoder::ENCODE_LIMIT)}) {
-            expect_the_index_matches(s, {slack, {}, 0}, make_tree_finder(s));
+            expect_the_index_matches(s, {slack}, make_tree_finder(s));
             if (HasFatalFailure()) {
                 return;
             }

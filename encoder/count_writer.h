@@ -35,13 +35,17 @@ inline constexpr std::array<std::uint32_t, CODE_CLASSES + 1> length_class_firsts
 inline constexpr std::array<std::uint32_t, CODE_CLASSES + 1> distance_class_firsts =
     class_firsts(codec::match_distance_code);
 
-// The class of `value` >= code.base in `code`: class k ends where
-// base + 2^width * (8^(k+1) - 1) / 7 begins, so k is the floor of
-// log8(7 * (value - base) / 2^width + 1).
+// The class of `value` >= code.base in `code`, below CODE_CLASSES: the
+// number of classes after the first whose first number it reaches. The
+// comparisons do not wait for each other, where a search of the classes
+// or a logarithm would.
 constexpr unsigned count_class(codec::count_code code, std::uint32_t value)
 {
-    const std::uint64_t scaled = (std::uint64_t{7} * (value - code.base) >> code.width) + 1;
-    return (static_cast<unsigned>(std::bit_width(scaled)) - 1) / 3;
+    unsigned k = 0;
+    for (unsigned c = 1; c < CODE_CLASSES; ++c) {
+        k += static_cast<unsigned>(value >= codec::class_first(code, c));
+    }
+    return k;
 }
 
 static_assert([] {

@@ -441,11 +441,12 @@ search_limits limits_at(const cover& cover_at, const path_nodes& nodes, std::int
 // `through` if that is lighter than the way in found so far.
 void relax(path_nodes& nodes, std::int32_t to, weight through, last_token token)
 {
+    // Without a branch: whether an offer is the lighter is as good as random.
     weight& best = nodes.best[as_index(to)];
-    if (through < best) {
-        best = through;
-        nodes.last[as_index(to)] = token;
-    }
+    last_token& last = nodes.last[as_index(to)];
+    const bool lighter = through < best;
+    best = lighter ? through : best;
+    last = lighter ? token : last;
 }
 
 // Offers the back-references at i that survive the pruning to the nodes

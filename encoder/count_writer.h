@@ -35,11 +35,21 @@ inline constexpr std::array<std::uint32_t, CODE_CLASSES + 1> length_class_firsts
 inline constexpr std::array<std::uint32_t, CODE_CLASSES + 1> distance_class_firsts =
     class_firsts(codec::match_distance_code);
 
-// The class of `value` >= code.base in `code`, below CODE_CLASSES: the
-// number of classes after the first whose first number it reaches. The
-// comparisons do not wait for each other, where a search of the classes
-// or a logarithm would.
+// The class of `value` >= code.base in `code`: class k ends where
+// base + 2^width * (8^(k+1) - 1) / 7 begins, so k is the floor of
+// log8(7 * (value - base) / 2^width + 1).
 constexpr unsigned count_class(codec::count_code code, std::uint32_t value)
+{
+    const std::uint64_t scaled = (std::uint64_t{7} * (value - code.base) >> code.width) + 1;
+    return (static_cast<unsigned>(std::bit_width(scaled)) - 1) / 3;
+}
+
+// The same for a value of one of the first CODE_CLASSES classes, as every
+// count and distance of an encodable input is: the number of classes after
+// the first whose first number it reaches. For the finders' and the
+// parse's inner loops: the comparisons do not wait for each other, where
+// the steps of the logarithm do.
+constexpr unsigned near_count_class(codec::count_code code, std::uint32_t value)
 {
     unsigned k = 0;
     for (unsigned c = 1; c < CODE_CLASSES; ++c) {
@@ -52,8 +62,10 @@ static_assert([] {
     for (const codec::count_code code :
          {codec::literal_count_code, codec::match_length_code, codec::match_distance_code}) {
         for (unsigned k = 0; k < CODE_CLASSES; ++k) {
-            if (count_class(code, codec::class_first(code, k)) != k || count_class(code, codec::class_last(code, k)) != k) {
-                return false;
+            for (const std::uint32_t value : {codec::class_first(code, k), codec::class_last(code, k)}) {
+                if (count_class(code, value) != k || near_count_class(code, value) != k) {
+                    return false;
+                }
             }
         }
     }

@@ -249,7 +249,7 @@ constexpr weight HEADER_SPREAD = weight{CODE_CLASSES - 1} << TOKEN_BITS;
 // The count class of a literal count c >= 1.
 constexpr unsigned count_class_of(std::int32_t count)
 {
-    return count_class(codec::literal_count_code, static_cast<std::uint32_t>(count));
+    return near_count_class(codec::literal_count_code, static_cast<std::uint32_t>(count));
 }
 
 // The starts a literal run into a later node may take (see (h)): oldest
@@ -390,7 +390,7 @@ std::int32_t back_reference_slack(const literal_starts& kept, const path_nodes& 
 // The length class of a match length.
 constexpr unsigned length_class_of(std::int32_t length)
 {
-    return count_class(codec::match_length_code, static_cast<std::uint32_t>(length));
+    return near_count_class(codec::match_length_code, static_cast<std::uint32_t>(length));
 }
 
 inline constexpr std::array<std::int32_t, CODE_CLASSES> length_class_lasts = [] {

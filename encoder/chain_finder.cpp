@@ -84,13 +84,10 @@ walk walk_chain(chain_finder& finder, std::int32_t head, const std::array<std::i
     const std::int32_t* earlier = chain(finder, LONGEST_GRAM);
     finder.carrying.clear();
     std::size_t carried = 0;
-    unsigned d = 0;
     std::int32_t longest = 0;
     for (std::int32_t p = head; p >= 0; p = earlier[at(p)]) {
         const std::int32_t distance = i - p;
-        while (distance > distance_last(d)) {
-            ++d;
-        }
+        const unsigned d = distance_class_of(distance);
         while (carried < finder.carried.size() && finder.carried[carried].distance < distance) {
             ++carried;
         }

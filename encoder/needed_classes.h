@@ -24,6 +24,12 @@ constexpr std::int32_t distance_last(unsigned d)
     return static_cast<std::int32_t>(distance_class_firsts[d + 1] - 1);
 }
 
+// The distance class of a distance D >= 1.
+constexpr unsigned distance_class_of(std::int32_t distance)
+{
+    return near_count_class(codec::match_distance_code, static_cast<std::uint32_t>(distance));
+}
+
 // A back-reference of length 1 in the farthest class takes the most
 // nibbles above its length of all.
 inline constexpr std::int32_t MOST_EXCESS = back_reference_nibbles(1, CODE_CLASSES - 1) - 1;

@@ -18,12 +18,6 @@ namespace {
 // too, so that above this many the finder is often the faster.
 constexpr std::int64_t STEPS_PER_POSITION = 10;
 
-// The distance class of a distance D >= 1.
-constexpr unsigned distance_class_of(std::int32_t distance)
-{
-    return near_count_class(codec::match_distance_code, static_cast<std::uint32_t>(distance));
-}
-
 static_assert(distance_last(CODE_CLASSES - 1) >= 2 * static_cast<std::int32_t>(ENCODE_LIMIT),
               "the farthest class reaches every earlier position");
 

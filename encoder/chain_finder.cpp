@@ -71,18 +71,46 @@ struct walk {
     bool needed = false;
 };
 
+// The farthest distance, at each slack, of the classes whose need is no
+// more than LONGEST_GRAM nibbles, the cheapest ones; 0 where there is none.
+inline constexpr auto gram_reach = [] {
+    std::array<std::int32_t, MOST_EXCESS + 1> reach{};
+    for (std::size_t s = 0; s < reach.size(); ++s) {
+        for (unsigned d = 0; d < CODE_CLASSES && class_needs[s][d] <= static_cast<std::int32_t>(LONGEST_GRAM); ++d) {
+            reach[s] = distance_last(d);
+        }
+    }
+    return reach;
+}();
+
 // Walks the chain of the position's first LONGEST_GRAM nibbles from its
 // head, with the classes' needs at the slack. A match carried from the
 // position before at the same distance is one nibble shorter here: the two
 // suffixes there agree on one more nibble than here, their first, and no
-// further.
-walk walk_chain(chain_finder& finder, std::int32_t head, const std::array<std::int32_t, CODE_CLASSES>& needs)
+// further. Where no earlier position shares a nibble more (`longer` is
+// false), each on the chain shares LONGEST_GRAM nibbles exactly: the walk
+// goes only as far as the classes that need no more reach, and takes the
+// nearest in each, unmeasured.
+walk walk_chain(chain_finder& finder, std::int32_t head, bool longer, search_limits limits)
 {
     walk found;
     std::array<class_match, CODE_CLASSES>& walked = found.walked;
     const std::int32_t i = finder.position;
     const std::int32_t* earlier = chain(finder, LONGEST_GRAM);
     finder.carrying.clear();
+    if (!longer) {
+        const std::int32_t reach = gram_reach[static_cast<std::size_t>(std::min(limits.slack, MOST_EXCESS))];
+        for (std::int32_t p = head; p >= 0 && i - p <= reach; p = earlier[at(p)]) {
+            class_match& nearest = walked[distance_class_of(i - p)];
+            if (nearest.length == 0) {
+                nearest = {static_cast<std::int32_t>(LONGEST_GRAM), i - p};
+            }
+            found.needed = true;
+        }
+        found.longest = head >= 0 ? static_cast<std::int32_t>(LONGEST_GRAM) : 0;
+        return found;
+    }
+    const std::array<std::int32_t, CODE_CLASSES>& needs = needs_at(limits);
     std::size_t carried = 0;
     std::int32_t longest = 0;
     for (std::int32_t p = head; p >= 0; p = earlier[at(p)]) {
@@ -199,6 +227,32 @@ bool may_need_short(const chain_finder& finder, const chain_heads& heads,
     return may_have(0) || may_have(1) || may_have(2);
 }
 
+// The first LONGEST_GRAM + 1 nibbles from the finder's position, as a
+// number, or NO_LONGER_GRAM where the string ends within them.
+constexpr std::size_t NO_LONGER_GRAM = std::size_t{1} << (4 * (LONGEST_GRAM + 1));
+
+std::size_t longer_gram_at(const chain_finder& finder, std::size_t grams)
+{
+    const std::int32_t i = finder.position;
+    const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
+    return i + static_cast<std::int32_t>(LONGEST_GRAM) < size ? grams << 4 | finder.text[at(i) + LONGEST_GRAM]
+                                                               : NO_LONGER_GRAM;
+}
+
+// Whether an earlier position starts with the longer gram, and noting that
+// the finder's does.
+bool is_seen(const chain_finder& finder, std::size_t longer_gram)
+{
+    return longer_gram != NO_LONGER_GRAM && (finder.longer_grams_seen[longer_gram / 64] >> (longer_gram % 64) & 1U) != 0;
+}
+
+void note_seen(chain_finder& finder, std::size_t longer_gram)
+{
+    if (longer_gram != NO_LONGER_GRAM) {
+        finder.longer_grams_seen[longer_gram / 64] |= std::uint64_t{1} << (longer_gram % 64);
+    }
+}
+
 // Puts the position at the head of the chain of each of its grams that the
 // string holds whole.
 void link_starts(chain_finder& finder, std::size_t grams, const chain_heads& heads)
@@ -253,6 +307,7 @@ chain_finder make_chain_finder(std::span<const std::uint8_t> nibbles)
         earlier = std::make_unique_for_overwrite<std::int32_t[]>(nibbles.size());
     }
     finder.grams = grams_at(finder.text.data(), 0);
+    finder.longer_grams_seen.assign(NO_LONGER_GRAM / 64, 0);
     return finder;
 }
 
@@ -262,7 +317,8 @@ class_matches next_matches(chain_finder& finder, search_limits limits)
     const std::size_t grams = finder.grams;
     const chain_heads heads = heads_at(finder, grams);
     const std::array<std::int32_t, CODE_CLASSES>& needs = needs_at(limits);
-    const walk found = walk_chain(finder, heads[LONGEST_GRAM - SHORTEST_GRAM], needs);
+    const std::size_t longer_gram = longer_gram_at(finder, grams);
+    const walk found = walk_chain(finder, heads[LONGEST_GRAM - SHORTEST_GRAM], is_seen(finder, longer_gram), limits);
     const std::int32_t longest = found.longest > 0 ? found.longest : shorter_longest(finder, heads);
     const class_matches matches =
         found.needed || may_need_short(finder, heads, needs)
@@ -272,6 +328,7 @@ class_matches next_matches(chain_finder& finder, search_limits limits)
                              })
             : class_matches{};
     link_starts(finder, grams, heads);
+    note_seen(finder, longer_gram);
     finder.seen_nibbles |= 1U << finder.text[at(i)];
     std::swap(finder.carried, finder.carrying);
     finder.grams = next_grams(grams, finder.text.data(), i);

@@ -227,29 +227,33 @@ bool may_need_short(const chain_finder& finder, const chain_heads& heads,
     return may_have(0) || may_have(1) || may_have(2);
 }
 
-// The first LONGEST_GRAM + 1 nibbles from the finder's position, as a
-// number, or NO_LONGER_GRAM where the string ends within them.
-constexpr std::size_t NO_LONGER_GRAM = std::size_t{1} << (4 * (LONGEST_GRAM + 1));
+// The bit of the finder's position's first LONGEST_GRAM + 1 nibbles: their
+// number, cut to as many bits as the finder keeps, the first nibbles'; NO_BIT
+// where the string ends within them.
+constexpr std::size_t NO_BIT = std::numeric_limits<std::size_t>::max();
 
-std::size_t longer_gram_at(const chain_finder& finder, std::size_t grams)
+std::size_t longer_gram_bit(const chain_finder& finder, std::size_t grams)
 {
     const std::int32_t i = finder.position;
     const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
-    return i + static_cast<std::int32_t>(LONGEST_GRAM) < size ? grams << 4 | finder.text[at(i) + LONGEST_GRAM]
-                                                               : NO_LONGER_GRAM;
+    if (i + static_cast<std::int32_t>(LONGEST_GRAM) >= size) {
+        return NO_BIT;
+    }
+    const std::size_t longer_gram = grams << 4 | finder.text[at(i) + LONGEST_GRAM];
+    return longer_gram >> finder.longer_gram_shift;
 }
 
-// Whether an earlier position starts with the longer gram, and noting that
-// the finder's does.
-bool is_seen(const chain_finder& finder, std::size_t longer_gram)
+// Whether an earlier position may start with the position's longer gram:
+// one does, or one with another gram of the same bit.
+bool is_seen(const chain_finder& finder, std::size_t bit)
 {
-    return longer_gram != NO_LONGER_GRAM && (finder.longer_grams_seen[longer_gram / 64] >> (longer_gram % 64) & 1U) != 0;
+    return bit != NO_BIT && (finder.longer_grams_seen[bit / 64] >> (bit % 64) & 1U) != 0;
 }
 
-void note_seen(chain_finder& finder, std::size_t longer_gram)
+void note_seen(chain_finder& finder, std::size_t bit)
 {
-    if (longer_gram != NO_LONGER_GRAM) {
-        finder.longer_grams_seen[longer_gram / 64] |= std::uint64_t{1} << (longer_gram % 64);
+    if (bit != NO_BIT) {
+        finder.longer_grams_seen[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
 }
 
@@ -307,7 +311,12 @@ chain_finder make_chain_finder(std::span<const std::uint8_t> nibbles)
         earlier = std::make_unique_for_overwrite<std::int32_t[]>(nibbles.size());
     }
     finder.grams = grams_at(finder.text.data(), 0);
-    finder.longer_grams_seen.assign(NO_LONGER_GRAM / 64, 0);
+    // A bit for every gram, or for fewer in a short string, which takes
+    // less time than its clearing would: eight bits a position.
+    constexpr int GRAM_BITS = 4 * (LONGEST_GRAM + 1);
+    const int bits = std::clamp(static_cast<int>(std::bit_width(8 * nibbles.size())), 12, GRAM_BITS);
+    finder.longer_grams_seen.assign(std::size_t{1} << (bits - 6), 0);
+    finder.longer_gram_shift = GRAM_BITS - bits;
     return finder;
 }
 
@@ -317,8 +326,8 @@ class_matches next_matches(chain_finder& finder, search_limits limits)
     const std::size_t grams = finder.grams;
     const chain_heads heads = heads_at(finder, grams);
     const std::array<std::int32_t, CODE_CLASSES>& needs = needs_at(limits);
-    const std::size_t longer_gram = longer_gram_at(finder, grams);
-    const walk found = walk_chain(finder, heads[LONGEST_GRAM - SHORTEST_GRAM], is_seen(finder, longer_gram), limits);
+    const std::size_t longer_bit = longer_gram_bit(finder, grams);
+    const walk found = walk_chain(finder, heads[LONGEST_GRAM - SHORTEST_GRAM], is_seen(finder, longer_bit), limits);
     const std::int32_t longest = found.longest > 0 ? found.longest : shorter_longest(finder, heads);
     const class_matches matches =
         found.needed || may_need_short(finder, heads, needs)
@@ -328,7 +337,7 @@ class_matches next_matches(chain_finder& finder, search_limits limits)
                              })
             : class_matches{};
     link_starts(finder, grams, heads);
-    note_seen(finder, longer_gram);
+    note_seen(finder, longer_bit);
     finder.seen_nibbles |= 1U << finder.text[at(i)];
     std::swap(finder.carried, finder.carrying);
     finder.grams = next_grams(grams, finder.text.data(), i);

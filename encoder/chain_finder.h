@@ -32,10 +32,12 @@ struct chain_finder {
     // pages cost.
     std::array<std::unique_ptr<std::int32_t[]>, LONGEST_GRAM - SHORTEST_GRAM + 1> earlier;
     std::uint32_t seen_nibbles = 0;  // bit v for a nibble v before `position`
-    // Bit g for each gram g of LONGEST_GRAM + 1 nibbles that a position
-    // before `position` starts with: where none starts like the finder's,
-    // no match is longer than LONGEST_GRAM.
+    // A bit set for each gram of LONGEST_GRAM + 1 nibbles that a position
+    // before `position` starts with, the gram's number shifted down by
+    // longer_gram_shift: where the finder's gram's is clear, no match is
+    // longer than LONGEST_GRAM.
     std::vector<std::uint64_t> longer_grams_seen;
+    int longer_gram_shift = 0;
     // The matches on the chain of the position before, of more than
     // LONGEST_GRAM nibbles, nearest first: at the same distance the match
     // at the position is one nibble shorter, with no need to measure it.

@@ -314,11 +314,20 @@ void expect_the_index_matches(const nibbles_t& s, encoder::search_limits limits)
 // At every position, the same lengths as the suffix index's finder, whose
 // own tests try every distance; at the strings' ends too. On runs and
 // repeats, where the chains do not suit, as well: they are exact on any
-// string, only slower.
+// string, only slower. In the long sparse string, most positions share
+// five nibbles with none before: there the walk goes only as far as the
+// classes that a match of four nibbles may serve at the slack.
 TEST(ChainFinder, FindsTheMatchesOfTheSuffixIndex)
 {
     const nibbles_t runs = run_nibbles(6000, 300, 3, 41);
-    for (const nibbles_t& s : {sparse_nibbles(131072, 31), sparse_nibbles(5000, 32), mixed_nibbles(20000, 9), runs}) {
+    const nibbles_t sparse = sparse_nibbles(131072, 31);
+    for (const std::int32_t slack : {0, 3}) {
+        expect_the_index_matches(sparse, {slack});
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    for (const nibbles_t& s : {sparse, sparse_nibbles(5000, 32), mixed_nibbles(20000, 9), runs}) {
         expect_the_index_matches(s, unlimited);
         if (HasFatalFailure()) {
             return;

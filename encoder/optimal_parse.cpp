@@ -168,11 +168,12 @@
 //     covered too little to pay for its upkeep) that no other offered one
 //     beats in both reach and weight, the one that leads farther of two
 //     that neither beats, and one that leads no farther than it has come
-//     covers nothing more; keeping fewer only covers less. A distance class d is not
-//     searched where the longest match from j with an earlier position
-//     ends by r and its cheapest back-reference, of 2 + d nibbles, leads to
-//     a path no lighter than w. Where a long match was taken, most
-//     positions it covers have no class to search but the nearest.
+//     covers nothing more; keeping fewer only covers less. A distance
+//     class d is not searched where the longest match from j with an
+//     earlier position ends by r and its cheapest back-reference, of 2 + d
+//     nibbles, leads to a path no lighter than w. Where a long match was
+//     taken, most positions it covers have no class to search but the
+//     nearest.
 #include "encoder/optimal_parse.h"
 
 #include <algorithm>
@@ -451,7 +452,8 @@ search_limits limits_at(const cover& cover_at, const path_nodes& nodes, std::int
         // weighs less than the cover's: 2 + d > c from class d on.
         const weight margin = cover_at.through - nodes.best[as_index(i)];
         const std::int64_t uncovered = margin <= 1 ? -1 : (margin - 2) >> TOKEN_BITS;
-        limits.cover = {cover_at.reach, static_cast<unsigned>(std::clamp<std::int64_t>(uncovered - 1, 0, CODE_CLASSES))};
+        limits.cover = {cover_at.reach,
+                        static_cast<unsigned>(std::clamp<std::int64_t>(uncovered - 1, 0, CODE_CLASSES))};
     }
     return limits;
 }

@@ -32,6 +32,12 @@ std::int32_t* chain(chain_finder& finder, unsigned k)
     return finder.earlier[k - SHORTEST_GRAM].get();
 }
 
+// The nibbles of the finder's string, without the padding.
+std::int32_t nibbles_in(const chain_finder& finder)
+{
+    return static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
+}
+
 // The prefix shared by the suffixes at p < i, where the first `known` nibbles
 // are known to agree.
 std::int32_t shared_from(const chain_finder& finder, std::int32_t p, std::int32_t i, std::int32_t known)
@@ -48,7 +54,7 @@ using chain_heads = std::array<std::int32_t, LONGEST_GRAM - SHORTEST_GRAM + 1>;
 chain_heads heads_at(const chain_finder& finder, std::size_t grams)
 {
     const std::int32_t i = finder.position;
-    const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
+    const std::int32_t size = nibbles_in(finder);
     const auto head = [&](unsigned k) { return newest_with(finder.starts, grams, k); };
     static_assert(SHORTEST_GRAM == 2 && LONGEST_GRAM == 4);
     if (i + static_cast<std::int32_t>(LONGEST_GRAM) <= size) {
@@ -235,7 +241,7 @@ constexpr std::size_t NO_BIT = std::numeric_limits<std::size_t>::max();
 std::size_t longer_gram_bit(const chain_finder& finder, std::size_t grams)
 {
     const std::int32_t i = finder.position;
-    const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
+    const std::int32_t size = nibbles_in(finder);
     if (i + static_cast<std::int32_t>(LONGEST_GRAM) >= size) {
         return NO_BIT;
     }
@@ -262,7 +268,7 @@ void note_seen(chain_finder& finder, std::size_t bit)
 void link_starts(chain_finder& finder, std::size_t grams, const chain_heads& heads)
 {
     const std::int32_t i = finder.position;
-    const auto size = static_cast<std::int32_t>(finder.text.size()) - NIBBLE_PADDING;
+    const std::int32_t size = nibbles_in(finder);
     const auto link = [&](unsigned k) {
         chain(finder, k)[at(i)] = heads[k - SHORTEST_GRAM];
         finder.starts.newest[k - SHORTEST_GRAM][gram_of(grams, k)] = i;

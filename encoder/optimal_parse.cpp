@@ -260,13 +260,21 @@ constexpr std::array<std::uint8_t, SMALL_NUMBERS> small_classes(codec::count_cod
     return classes;
 }
 
+// The class of `value` in `code`, looked up in `small`, the classes of the
+// numbers below SMALL_NUMBERS, where it is one of them.
+constexpr unsigned looked_up_class(const std::array<std::uint8_t, SMALL_NUMBERS>& small, codec::count_code code,
+                                   std::int32_t value)
+{
+    return value < SMALL_NUMBERS ? small[static_cast<std::size_t>(value)]
+                                 : near_count_class(code, static_cast<std::uint32_t>(value));
+}
+
 inline constexpr std::array<std::uint8_t, SMALL_NUMBERS> small_count_classes = small_classes(codec::literal_count_code);
 
 // The count class of a literal count c >= 1.
 constexpr unsigned count_class_of(std::int32_t count)
 {
-    return count < SMALL_NUMBERS ? small_count_classes[static_cast<std::size_t>(count)]
-                                 : near_count_class(codec::literal_count_code, static_cast<std::uint32_t>(count));
+    return looked_up_class(small_count_classes, codec::literal_count_code, count);
 }
 
 // The starts a literal run into a later node may take (see (h)): oldest
@@ -409,8 +417,7 @@ inline constexpr std::array<std::uint8_t, SMALL_NUMBERS> small_length_classes = 
 // The length class of a match length.
 constexpr unsigned length_class_of(std::int32_t length)
 {
-    return length < SMALL_NUMBERS ? small_length_classes[static_cast<std::size_t>(length)]
-                                  : near_count_class(codec::match_length_code, static_cast<std::uint32_t>(length));
+    return looked_up_class(small_length_classes, codec::match_length_code, length);
 }
 
 inline constexpr std::array<std::int32_t, CODE_CLASSES> length_class_lasts = [] {

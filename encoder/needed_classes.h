@@ -62,10 +62,35 @@ inline unsigned uncovered_classes(std::int32_t end, const search_limits& limits)
     return end <= limits.cover.reach ? std::min(limits.cover.first_class, CODE_CLASSES) : CODE_CLASSES;
 }
 
+// The longest need of all: that of the farthest class where the slack is 0.
+inline constexpr std::int32_t LONGEST_NEED = class_needs[0][CODE_CLASSES - 1];
+
+// classes_reached[s][L]: the classes, from the first, whose need at slack s
+// a match of L nibbles reaches, or of more than LONGEST_NEED where L is
+// that; the needs grow with the class, so those are the first ones.
+inline constexpr auto classes_reached = [] {
+    std::array<std::array<std::uint8_t, LONGEST_NEED + 1>, MOST_EXCESS + 1> reached{};
+    for (std::size_t s = 0; s < reached.size(); ++s) {
+        for (std::int32_t length = 0; length <= LONGEST_NEED; ++length) {
+            const auto needs = class_needs[s];
+            reached[s][static_cast<std::size_t>(length)] = static_cast<std::uint8_t>(
+                std::count_if(needs.begin(), needs.end(), [length](std::int32_t need) { return length >= need; }));
+        }
+    }
+    return reached;
+}();
+
 // The shortest match each class may have at the slack of `limits`.
 inline const std::array<std::int32_t, CODE_CLASSES>& needs_at(const search_limits& limits)
 {
     return class_needs[static_cast<std::size_t>(std::min(limits.slack, MOST_EXCESS))];
+}
+
+// The classes whose need at the slack of `limits` a match of `length` reaches.
+inline unsigned classes_reached_by(const search_limits& limits, std::int32_t length)
+{
+    return classes_reached[static_cast<std::size_t>(std::min(limits.slack, MOST_EXCESS))]
+                          [static_cast<std::size_t>(std::min(length, LONGEST_NEED))];
 }
 
 // The matches that position i, whose longest match with an earlier

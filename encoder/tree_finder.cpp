@@ -65,15 +65,18 @@ tree_finder make_tree_finder(suffix_tree tree)
 // than those of the nodes below it, its depth is that class's match, longer
 // than the matches of the cheaper classes, which come from the nodes above;
 // the first such node gives the longest match of all. The other classes'
-// matches are no longer than a cheaper class's, and not needed. Once the
-// nearest class has one, the walk only sets the nodes above.
+// matches are no longer than a cheaper class's, and not needed. Nor, above
+// a node, is a class whose need its depth does not reach. Once no cheaper
+// class is left that the nodes above may give, the walk only sets them.
 class_matches next_matches(tree_finder& finder, search_limits limits)
 {
     const std::int32_t i = finder.position;
     std::vector<suffix_tree_node>& nodes = finder.tree.nodes;
-    const std::array<std::int32_t, CODE_CLASSES>& needs = needs_at(limits);
     class_matches matches;
-    unsigned classes = CODE_CLASSES + 1;  // the classes the covers leave, once the longest match is known
+    // The classes that may still be needed, from the first: those the
+    // cover leaves, once the longest match is known, whose need the depth
+    // of the nodes so far reaches.
+    unsigned classes = CODE_CLASSES + 1;
     // The oldest newest position that gives a class cheaper than those so far.
     std::int32_t oldest = std::max(0, i - distance_last(CODE_CLASSES - 1));
     climb_ahead(finder);
@@ -88,14 +91,16 @@ class_matches next_matches(tree_finder& finder, search_limits limits)
                 classes = uncovered_classes(i + node.depth, limits);
             }
             const unsigned d = distance_class_of(i - newest);
+            classes = std::min(classes, classes_reached_by(limits, node.depth));
             // Without branches, as the classes needed are as good as random.
-            const bool needed = (d < classes) & (node.depth >= needs[d]);
+            const bool needed = d < classes;
             matches.of_class[d] = needed ? class_match{node.depth, i - newest} : class_match{};
             matches.classes |= static_cast<unsigned>(needed) << d;
-            if (d == 0) {
+            const unsigned cheaper = std::min(d, classes);
+            if (cheaper == 0) {
                 break;
             }
-            oldest = std::max(0, i - distance_last(d - 1));
+            oldest = std::max(0, i - distance_last(cheaper - 1));
         }
     }
     for (; v != SUFFIX_TREE_ROOT; v = nodes[static_cast<std::size_t>(v)].parent) {

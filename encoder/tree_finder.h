@@ -10,11 +10,14 @@
 // tells, ahead of the parse.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "encoder/class_matches.h"
+#include "encoder/needed_classes.h"
 #include "encoder/suffix_tree.h"
 
 namespace encoder {
@@ -37,9 +40,80 @@ bool suits_suffix_tree(const suffix_tree& tree, std::int32_t n);
 
 tree_finder make_tree_finder(suffix_tree tree);
 
+// The walk is defined here, for the parse to inline: it is called once a
+// position, and is short enough that the call, with the matches returned
+// through memory, costs a few percent of the encoder's time.
+
+// The walks of the next CLIMBS positions, each a step up a round ahead of
+// it, fetch the nodes they will read: each waits for memory, and the walk
+// of one position for nothing but its own nodes.
+inline void climb_ahead(tree_finder& finder)
+{
+    const std::vector<suffix_tree_node>& nodes = finder.tree.nodes;
+    for (std::int32_t& node : finder.climbing) {
+        node = nodes[static_cast<std::size_t>(node)].parent;
+        __builtin_prefetch(&nodes[static_cast<std::size_t>(node)]);
+    }
+    const auto next = static_cast<std::size_t>(finder.position) + CLIMBS;
+    std::int32_t& slot = finder.climbing[next % CLIMBS];
+    slot = next < finder.tree.parent_at.size() ? finder.tree.parent_at[next] : SUFFIX_TREE_ROOT;
+    __builtin_prefetch(&nodes[static_cast<std::size_t>(slot)]);
+}
+
 // The same as next_matches(match_finder&, search_limits): the longest match
 // of each distance class that is needed at the finder's position, and a
 // length of 0 for the others; then the finder moves on by one.
-class_matches next_matches(tree_finder& finder, search_limits limits);
+//
+// Going up, the nodes hold more suffixes, so their newest positions are no
+// older and their classes no dearer, and they are shallower: each class
+// takes the first node whose newest position lies within its distances,
+// the classes from the farthest down. So where a node's class is cheaper
+// than those of the nodes below it, its depth is that class's match, longer
+// than the matches of the cheaper classes, which come from the nodes above;
+// the first such node gives the longest match of all. The other classes'
+// matches are no longer than a cheaper class's, and not needed. Nor, above
+// a node, is a class whose need its depth does not reach. Once no cheaper
+// class is left that the nodes above may give, the walk only sets them.
+inline class_matches next_matches(tree_finder& finder, search_limits limits)
+{
+    const std::int32_t i = finder.position;
+    std::vector<suffix_tree_node>& nodes = finder.tree.nodes;
+    class_matches matches;
+    // The classes that may still be needed, from the first: those the
+    // cover leaves, once the longest match is known, whose need the depth
+    // of the nodes so far reaches.
+    unsigned classes = CODE_CLASSES + 1;
+    // The oldest newest position that gives a class cheaper than those so far.
+    std::int32_t oldest = std::max(0, i - distance_last(CODE_CLASSES - 1));
+    climb_ahead(finder);
+    std::int32_t v = finder.tree.parent_at[static_cast<std::size_t>(i)];
+    while (v != SUFFIX_TREE_ROOT) {
+        suffix_tree_node& node = nodes[static_cast<std::size_t>(v)];
+        const std::int32_t newest = node.newest;
+        node.newest = i;
+        v = node.parent;
+        if (newest >= oldest) {
+            if (classes > CODE_CLASSES) {
+                classes = uncovered_classes(i + node.depth, limits);
+            }
+            const unsigned d = distance_class_of(i - newest);
+            classes = std::min(classes, classes_reached_by(limits, node.depth));
+            // Without branches, as the classes needed are as good as random.
+            const bool needed = d < classes;
+            matches.of_class[d] = needed ? class_match{node.depth, i - newest} : class_match{};
+            matches.classes |= static_cast<unsigned>(needed) << d;
+            const unsigned cheaper = std::min(d, classes);
+            if (cheaper == 0) {
+                break;
+            }
+            oldest = std::max(0, i - distance_last(cheaper - 1));
+        }
+    }
+    for (; v != SUFFIX_TREE_ROOT; v = nodes[static_cast<std::size_t>(v)].parent) {
+        nodes[static_cast<std::size_t>(v)].newest = i;
+    }
+    ++finder.position;
+    return matches;
+}
 
 }  // namespace encoder

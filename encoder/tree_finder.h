@@ -98,9 +98,11 @@ inline class_matches next_matches(tree_finder& finder, search_limits limits)
             }
             const unsigned d = distance_class_of(i - newest);
             classes = std::min(classes, classes_reached_by(limits, node.depth));
-            // Without branches, as the classes needed are as good as random.
+            // Without branches, as the classes needed are as good as random:
+            // a match of none where the class is not needed.
             const bool needed = d < classes;
-            matches.of_class[d] = needed ? class_match{node.depth, i - newest} : class_match{};
+            const std::int32_t kept = -static_cast<std::int32_t>(needed);
+            matches.of_class[d] = {node.depth & kept, (i - newest) & kept};
             matches.classes |= static_cast<unsigned>(needed) << d;
             const unsigned cheaper = std::min(d, classes);
             if (cheaper == 0) {

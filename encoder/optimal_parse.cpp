@@ -137,16 +137,18 @@
 //     oldest looked at in the window; in the other classes a start of the
 //     window, or none, is offered, whose run weighs no less than the best
 //     one there. So the pass takes the same run. It need not look for it
-//     at every node: while no start comes and no class's oldest start
-//     leaves the class, each class keeps its best start and every run
-//     weighs one nibble more at the next node, so the lightest stays the
-//     lightest, with the same ties; a start that comes runs in class 0,
-//     the cheapest, and is the lightest if it weighs no more. No class
-//     from k on can hold the lightest once the least value of all, the
-//     oldest start's, with the header of class k weighs no less than the
-//     lightest found in the cheaper ones; and none is looked at where a
-//     run of class 0 from the oldest start weighs no less than the way
-//     into the node found.
+//     at every node. From one node to the next every run weighs a nibble
+//     more, and one more where its start leaves its count class for the
+//     next, so no run gains on another: while the start of the lightest
+//     stays in its class, the lightest stays the lightest, with the same
+//     ties, and a start that comes runs in class 0, the cheapest, and is
+//     the lightest if it weighs no more. Once the start of the lightest
+//     has left its class, no run weighs less than the lightest did, a
+//     nibble a node heavier; none is looked at where that weighs no less
+//     than the way into the node found. No class from k on can hold the
+//     lightest once the least value of all, the oldest start's, with the
+//     header of class k weighs no less than the lightest found in the
+//     cheaper ones.
 // (i) A distance class offers no length that a cheaper one reached: the
 //     cheaper class with the longest match so far offered the longest
 //     length of each length class its match covers (the shortest useful
@@ -282,9 +284,10 @@ constexpr unsigned count_class_of(std::int32_t count)
 // more than HEADER_SPREAD above the first. A start's value is read from
 // its node, which is final.
 //
-// While no start comes or leaves its count class, the best run moves on
-// with the position, one nibble heavier each: it is kept with the first
-// position where it may change.
+// While no start comes and the best run's start stays in its count class,
+// the best run moves on with the position, one nibble heavier each: it is
+// kept with the first position where it may change, where its start
+// leaves the class.
 struct literal_starts {
     std::vector<std::int32_t> starts;
     weight least = 0;  // the value of the first, the least of all
@@ -296,7 +299,7 @@ struct literal_starts {
     std::size_t fewest = 0;
     // The best run into j weighs lightest + j nibbles and starts at
     // lightest_start, for every j from the one it was found for to before
-    // `until`.
+    // `until`; from there on, no run into j weighs less.
     weight lightest = UNREACHED;
     std::int32_t lightest_start = 0;
     std::int32_t until = 0;
@@ -337,8 +340,8 @@ inline void take_start(literal_starts& kept, const path_nodes& nodes, std::int32
     if (run <= kept.lightest) {
         kept.lightest = run;
         kept.lightest_start = j;
+        kept.until = j + count_classes[0].last + 1;
     }
-    kept.until = std::min(kept.until, j + count_classes[0].last + 1);
 }
 
 // Finds the best literal run into j and into the positions after it, as
@@ -348,7 +351,7 @@ inline void take_start(literal_starts& kept, const path_nodes& nodes, std::int32
 // newest start first, each one holding a start, until the least value of
 // all, the oldest start's, with the next class's header weighs no less
 // than the best found: no class from there on can win. The run holds until
-// the oldest start of a class leaves it, the first one of the class to.
+// its start leaves its class.
 void find_lightest_run(literal_starts& kept, const path_nodes& nodes, std::int32_t j)
 {
     const std::vector<std::int32_t>& starts = kept.starts;
@@ -357,7 +360,6 @@ void find_lightest_run(literal_starts& kept, const path_nodes& nodes, std::int32
     }
     kept.fewest = starts.size();
     kept.lightest = UNREACHED;
-    kept.until = std::numeric_limits<std::int32_t>::max();
     for (std::size_t newer = starts.size(); newer > 0;) {
         const unsigned k = count_class_of(j - starts[newer - 1]);
         const weight header = token_weight(std::int64_t{1} + k);
@@ -373,20 +375,20 @@ void find_lightest_run(literal_starts& kept, const path_nodes& nodes, std::int32
         if (run < kept.lightest) {
             kept.lightest = run;
             kept.lightest_start = starts[oldest];
+            kept.until = starts[oldest] + count_classes[k].last + 1;
         }
-        kept.until = std::min(kept.until, starts[oldest] + count_classes[k].last + 1);
         newer = oldest;
     }
 }
 
 // Takes the best literal run into j, whose nodes before j are all final,
 // if it weighs less than the way into j found so far; it is looked for
-// only where a run of class 0 from the first start would. Then the node
-// is final.
+// only where the best one found before, which no run weighs less than,
+// would. Then the node is final.
 inline void pull_literal_runs(path_nodes& nodes, literal_starts& kept, std::int32_t j)
 {
     if (j >= kept.until) {
-        if (kept.least + token_weight(std::int64_t{1} + j) >= nodes.best[as_index(j)]) {
+        if (kept.lightest + (weight{j} << TOKEN_BITS) >= nodes.best[as_index(j)]) {
             return;
         }
         find_lightest_run(kept, nodes, j);

@@ -96,43 +96,44 @@ positions neighbour_prefixes(const suffix_index& index)
 
 // The same where most neighbours share only a few nibbles: a pass in rank
 // order measures those directly. Where some share more, a walk as Kasai's
-// in text order measures them, from at least NEAR_NIBBLES and one less
-// than the one before, through the permuted LCP array: plcp[i] for the
-// suffix at i, at first the start of its neighbour below, as a negative
-// number, where it is not known.
+// in text order measures them, and only them: each from at least
+// NEAR_NIBBLES and, where the position before it is one of them, one less
+// than what that one shares. That is Kasai's lower bound, so that, as in
+// his walk, the comparisons take a few nibbles a position in all, however
+// long the prefixes shared; and none are taken where few are long.
 positions near_neighbour_prefixes(const suffix_index& index)
 {
     const auto n = static_cast<std::int32_t>(index.suffix_at.size());
     const std::uint8_t* const text = index.text.data();
     positions lcp(at(n), 0);
-    bool longer = false;  // whether some neighbours share NEAR_NIBBLES or more
+    // A bit for each position whose neighbour below shares NEAR_NIBBLES or more.
+    std::vector<std::uint64_t> longer((at(n) + 63) / 64);
+    bool any = false;
     for (std::int32_t r = 1; r < n; ++r) {
-        const std::int32_t length =
-            shared_nibbles(text + index.suffix_at[at(r - 1)], text + index.suffix_at[at(r)], NEAR_NIBBLES);
-        lcp[at(r)] = length < NEAR_NIBBLES ? length : -1;
-        longer = longer || length >= NEAR_NIBBLES;
-    }
-    if (!longer) {
-        return lcp;  // and no memory taken for the walk
-    }
-    // For the walk, each entry known, or the start of the neighbour below
-    // as a negative number.
-    positions plcp(at(n), 0);
-    for (std::int32_t r = 1; r < n; ++r) {
-        plcp[at(index.suffix_at[at(r)])] = lcp[at(r)] >= 0 ? lcp[at(r)] : -1 - index.suffix_at[at(r - 1)];
-    }
-    std::int32_t previous = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (plcp[at(i)] < 0) {
-            const std::int32_t j = -1 - plcp[at(i)];
-            const std::int32_t length = std::max(previous - 1, NEAR_NIBBLES);
-            // Two suffixes of one padded string differ by the padding at the latest.
-            plcp[at(i)] = length + shared_nibbles(text + i + length, text + j + length, n);
+        const std::int32_t i = index.suffix_at[at(r)];
+        const std::int32_t length = shared_nibbles(text + index.suffix_at[at(r - 1)], text + i, NEAR_NIBBLES);
+        lcp[at(r)] = length;
+        if (length >= NEAR_NIBBLES) {
+            longer[at(i) / 64] |= std::uint64_t{1} << (i % 64);
+            any = true;
         }
-        previous = plcp[at(i)];
     }
-    for (std::int32_t r = 1; r < n; ++r) {
-        lcp[at(r)] = plcp[at(index.suffix_at[at(r)])];
+    if (!any) {
+        return lcp;
+    }
+    std::int32_t previous = 0;  // what the position before shares, if it is one of them
+    std::int32_t previous_at = -1;
+    for (std::size_t word = 0; word < longer.size(); ++word) {
+        for (std::uint64_t bits = longer[word]; bits != 0; bits &= bits - 1) {
+            const auto i = static_cast<std::int32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+            const std::int32_t r = index.rank_of[at(i)];
+            const std::int32_t j = index.suffix_at[at(r - 1)];
+            const std::int32_t length = previous_at == i - 1 ? std::max(previous - 1, NEAR_NIBBLES) : NEAR_NIBBLES;
+            // Two suffixes of one padded string differ by the padding at the latest.
+            previous = length + shared_nibbles(text + i + length, text + j + length, n);
+            previous_at = i;
+            lcp[at(r)] = previous;
+        }
     }
     return lcp;
 }

@@ -100,7 +100,7 @@ positions neighbour_prefixes(const suffix_index& index)
 // NEAR_NIBBLES and, where the position before it is one of them, one less
 // than what that one shares. That is Kasai's lower bound, so that, as in
 // his walk, the comparisons take a few nibbles a position in all, however
-// long the prefixes shared; and none are taken where few are long.
+// long the prefixes shared, and the walk visits no other position.
 positions near_neighbour_prefixes(const suffix_index& index)
 {
     const auto n = static_cast<std::int32_t>(index.suffix_at.size());

@@ -108,18 +108,13 @@ positions near_neighbour_prefixes(const suffix_index& index)
     positions lcp(at(n), 0);
     // A bit for each position whose neighbour below shares NEAR_NIBBLES or more.
     std::vector<std::uint64_t> longer((at(n) + 63) / 64);
-    bool any = false;
     for (std::int32_t r = 1; r < n; ++r) {
         const std::int32_t i = index.suffix_at[at(r)];
         const std::int32_t length = shared_nibbles(text + index.suffix_at[at(r - 1)], text + i, NEAR_NIBBLES);
         lcp[at(r)] = length;
         if (length >= NEAR_NIBBLES) {
             longer[at(i) / 64] |= std::uint64_t{1} << (i % 64);
-            any = true;
         }
-    }
-    if (!any) {
-        return lcp;
     }
     std::int32_t previous = 0;  // what the position before shares, if it is one of them
     std::int32_t previous_at = -1;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "encoder/class_matches.h"
+#include "encoder/count_writer.h"
 #include "encoder/needed_classes.h"
 #include "encoder/suffix_tree.h"
 
@@ -96,7 +97,9 @@ inline class_matches next_matches(tree_finder& finder, search_limits limits)
             if (classes > CODE_CLASSES) {
                 classes = uncovered_classes(i + node.depth, limits);
             }
-            const unsigned d = distance_class_of(i - newest);
+            // By its logarithm, in fewer instructions than distance_class_of
+            // takes: their wait is hidden, as the walk's branches run ahead.
+            const unsigned d = count_class(codec::match_distance_code, static_cast<std::uint32_t>(i - newest));
             classes = std::min(classes, classes_reached_by(limits, node.depth));
             // Without branches, as the classes needed are as good as random:
             // a match of none where the class is not needed.

@@ -36,7 +36,7 @@ inline constexpr std::array<std::int32_t, CODE_CLASSES> shortest_useful_matches 
     std::array<std::int32_t, CODE_CLASSES> lengths{};
     for (unsigned d = 0; d < CODE_CLASSES; ++d) {
         lengths[d] = 1;
-        while (back_reference_nibbles(lengths[d], d) > literal_run_nibbles(lengths[d])) {
+        while (back_reference_nibbles(lengths[d], d) >= literal_run_nibbles(lengths[d])) {
             ++lengths[d];
         }
     }
@@ -48,8 +48,8 @@ constexpr std::int32_t shortest_useful_match(unsigned d)
     return shortest_useful_matches[d];
 }
 
-static_assert(shortest_useful_match(0) == 1 && shortest_useful_match(1) == 2 && shortest_useful_match(2) == 3 &&
-              shortest_useful_match(3) == 4 && shortest_useful_match(4) == 4 && shortest_useful_match(5) == 6);
+static_assert(shortest_useful_match(0) == 2 && shortest_useful_match(1) == 3 && shortest_useful_match(2) == 4 &&
+              shortest_useful_match(3) == 4 && shortest_useful_match(4) == 6 && shortest_useful_match(5) == 7);
 
 struct class_match {
     std::int32_t length = 0;    // 0 when the class has no match at the position

@@ -36,19 +36,23 @@
 // A literal run of count c in count class k costs lit(c) = 1 + k + c.
 // Let W(t) be the least weight of a path from t to n.
 //
-// (a) First, a back-reference of length L that costs more nibbles than
-//     lit(L) is on no lightest path, from any t: in a path that has it,
-//     put in its place a literal run of L, or, where a literal run of C
-//     follows it, lengthen that run by L at its front. The first has
-//     lit(L) nibbles and the same tokens. The second adds L nibbles and
-//     raises the count's class by at most 1 + k(L), since each class is
-//     eight times the size of the one before: at most lit(L) nibbles, and
-//     one token fewer. Either way the path gets lighter. So the graph G
-//     without these tokens has the same least weights W(t). Of two
-//     back-references in the same classes the longer one costs more than
-//     lit() no sooner, as lit() grows by at least a nibble a nibble and a
-//     back-reference by at most one; so for distance class d, G drops
-//     exactly those shorter than shortest_useful_match(d).
+// (a) First, a back-reference of length L that costs no fewer nibbles than
+//     lit(L) can be left out: in a path that has it, from any t, put in its
+//     place a literal run of L, or, where a literal run of C follows it,
+//     lengthen that run by L at its front. The first has lit(L) nibbles and
+//     the same tokens. The second adds L nibbles and raises the count's
+//     class by at most 1 + k(L), since each class is eight times the size
+//     of the one before: at most lit(L) nibbles, and one token fewer.
+//     Either way the path gets no heavier, and lighter unless the
+//     back-reference costs just lit(L) and no literal run follows it; and
+//     it has one such back-reference fewer. So the graph G without these
+//     tokens has the same least weights W(t), though a lightest path of the
+//     full graph may take one that ties with its literal run. Of two
+//     back-references in the same classes, where the shorter one costs
+//     fewer nibbles than lit() of its length, so does the longer, as lit()
+//     grows by at least a nibble a nibble and a back-reference by at most
+//     one; so for distance class d, G drops exactly those shorter than
+//     shortest_useful_match(d).
 // (b) W(t + 1) <= W(t). Shorten the first token of a lightest path from t
 //     by one nibble: a literal run of c >= 2 nibbles becomes one of c - 1,
 //     a back-reference of length L >= 2 at distance D becomes one of length
@@ -81,11 +85,12 @@
 // only tokens of the full one. The forward pass finds the lightest path
 // from 0 to n in the pruned graph, which weighs W'(0) = W(0).
 //
-// Two more steps spare the pass work and change nothing it keeps. The
-// pass takes, at each node, the first token that reaches it at its least
-// weight from 0: back-references in the order of their starts, then a
-// literal run only if it weighs less; of equal literal runs, the one that
-// starts last.
+// More steps spare the pass work. The pass takes, at each node, the first
+// token that reaches it at its least weight from 0: back-references in the
+// order of their starts, then a literal run only if it weighs less; of
+// equal literal runs, the one that starts last. Each step below changes
+// nothing the pass keeps, or, where it says so, keeps the least weight of
+// a whole path but not always the same stream of that weight.
 // (e) A path to a node with two literal runs in a row is heavier than the
 //     same path with them merged: a run of C1 + C2 takes no more nibbles
 //     than runs of C1 and C2, as the class of C1 + C2 is at most one above
@@ -96,10 +101,15 @@
 //     start only at 0 and at the nodes last reached by a back-reference.
 //     The run the pass took before into a node started at one of those:
 //     one from elsewhere was beaten by a merged one. So it takes the same.
-// (f) Leaving out the tokens of (a) changes nothing it keeps: on the path it
-//     traces, which has none of them, every node keeps its least weight,
-//     and every token offered before the one it keeps still weighs more,
-//     as no weight got smaller; so each keeps the same token.
+// (f) Leaving out the tokens of (a) keeps the least weight of a whole
+//     path, by (a), but not always the same stream: where a back-reference
+//     that costs just lit(L) was the first token to reach a node at its
+//     least weight, the pass now keeps another token of that weight there,
+//     such as the literal run of L. A back-reference that costs more than
+//     lit(L) is on no lightest path, so leaving those out changes nothing
+//     the pass keeps: on the path it traces, every node keeps its least
+//     weight, and every token offered before the one it keeps still weighs
+//     more, as no weight got smaller.
 // (g) Nor does leaving out a back-reference from j to q = j + L of c
 //     nibbles where c - L > slack(j) = H + V + j - F(j): F(j) the nibbles
 //     of the path kept to j, V the least F(e) - e over the nodes e <= j

@@ -64,6 +64,8 @@ inline unsigned uncovered_classes(std::int32_t end, const search_limits& limits)
 
 // The longest need of all: that of the farthest class where the slack is 0.
 inline constexpr std::int32_t LONGEST_NEED = class_needs[0][CODE_CLASSES - 1];
+// The shortest: that of the nearest class where the slack is the largest.
+inline constexpr std::int32_t SHORTEST_NEED = class_needs[MOST_EXCESS][0];
 
 // classes_reached[s][L]: the classes, from the first, whose need at slack s
 // a match of L nibbles reaches, or of more than LONGEST_NEED where L is

@@ -585,11 +585,12 @@ auto with_finder(std::span<const std::uint8_t> nibbles, finder_choice choice, Us
     }
     suffix_index index = build_suffix_index(nibbles);
     if (choice != finder_choice::suffix_index) {
-        suffix_tree tree = choice == finder_choice::suffix_tree ? build_suffix_tree(index)
-                                                                : build_suffix_tree(index, most_tree_steps(n));
+        suffix_tree tree = build_suffix_tree(
+            index, choice == finder_choice::suffix_tree ? std::numeric_limits<std::int64_t>::max() : most_tree_steps(n),
+            PAIR_DEPTH);
         if (suits_suffix_tree(tree, n) || choice == finder_choice::suffix_tree) {
             index = {};
-            return use(make_tree_finder(std::move(tree)));
+            return use(make_tree_finder(std::move(tree), nibbles));
         }
     }
     return use(make_match_finder(std::move(index)));

@@ -28,8 +28,12 @@ struct open_node {
 // started. The suffix of rank r - 1 belongs to the deeper of the node on
 // top before the boundary, of depth lcp[r - 1], and the one it opens: the
 // one it opens only where it closes none.
-suffix_tree build_suffix_tree(const suffix_index& index, std::int64_t most_steps)
+suffix_tree build_suffix_tree(const suffix_index& index, std::int64_t most_steps, std::int32_t cut_depth)
 {
+    // The node above one whose next node up is `id`, of `depth`.
+    const auto above = [cut_depth](std::int32_t id, std::int32_t depth) {
+        return depth <= cut_depth ? SUFFIX_TREE_ROOT : id;
+    };
     const auto n = static_cast<std::int32_t>(index.suffix_at.size());
     suffix_tree tree;
     tree.nodes.reserve(at(n) + 1);
@@ -40,7 +44,7 @@ suffix_tree build_suffix_tree(const suffix_index& index, std::int64_t most_steps
         const std::int32_t shared = r < n ? index.lcp[at(r)] : 0;
         // The suffix of rank r - 1 belongs to the node on top, unless a
         // deeper one opens here.
-        std::int32_t parent = open.back().id;
+        std::int32_t parent = above(open.back().id, open.back().depth);
         std::int32_t first = r - 1;
         std::int32_t adopted = SUFFIX_TREE_ROOT;  // a closed node whose parent opens here, if not the root
         while (shared < open.back().depth) {
@@ -49,7 +53,7 @@ suffix_tree build_suffix_tree(const suffix_index& index, std::int64_t most_steps
             tree.path_nodes += r - closed.first;
             first = closed.first;
             if (shared <= open.back().depth) {
-                tree.nodes[at(closed.id)].parent = open.back().id;
+                tree.nodes[at(closed.id)].parent = above(open.back().id, open.back().depth);
             } else {
                 adopted = closed.id;
             }
@@ -58,9 +62,9 @@ suffix_tree build_suffix_tree(const suffix_index& index, std::int64_t most_steps
             const auto id = static_cast<std::int32_t>(tree.nodes.size());
             tree.nodes.push_back({shared, SUFFIX_TREE_ROOT, -1});
             if (adopted != SUFFIX_TREE_ROOT) {
-                tree.nodes[at(adopted)].parent = id;
+                tree.nodes[at(adopted)].parent = above(id, shared);
             } else if (first == r - 1) {
-                parent = id;  // nothing closed: the new node is the deepest
+                parent = above(id, shared);  // nothing closed: the new node is the deepest
             }
             open.push_back({shared, id, first});
         }

@@ -35,8 +35,13 @@ struct suffix_tree {
 
 // Gives up, as soon as the steps counted pass `most_steps`, on a tree
 // whose walks would take more: its path_nodes is then over `most_steps`,
-// and the rest of it unbuilt.
+// and the rest of it unbuilt. The nodes of `cut_depth` nibbles or fewer
+// are cut off the walks, for walks that have no use for matches that
+// short: a node whose parent is one of them has the root above it
+// instead, as has a suffix whose lowest node is one of them. path_nodes
+// still counts them.
 suffix_tree build_suffix_tree(const suffix_index& index,
-                              std::int64_t most_steps = std::numeric_limits<std::int64_t>::max());
+                              std::int64_t most_steps = std::numeric_limits<std::int64_t>::max(),
+                              std::int32_t cut_depth = 0);
 
 }  // namespace encoder

@@ -8,12 +8,22 @@
 // step for each node above the position, a few in most strings, but as
 // many as the length of the run in a run of one nibble; suits_suffix_tree
 // tells, ahead of the parse.
+//
+// The walks need no node of PAIR_DEPTH nibbles or fewer: such a match is
+// one no class needs at any slack, but class 0's match of PAIR_DEPTH
+// nibbles, which the newest position that starts with the same pair of
+// nibbles gives. So the tree the finder walks is cut at that depth
+// (build_suffix_tree's cut_depth), and a table of pairs takes the place of
+// its top.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "encoder/class_matches.h"
@@ -25,8 +35,29 @@ namespace encoder {
 
 inline constexpr std::size_t CLIMBS = 4;
 
+inline constexpr std::int32_t PAIR_DEPTH = 2;
+// An oldest newest position that none reaches: the walk's, once no cheaper
+// class is left.
+inline constexpr std::int32_t NO_CHEAPER_CLASS = std::numeric_limits<std::int32_t>::max();
+static_assert(SHORTEST_NEED == PAIR_DEPTH, "no class needs a match shorter than a pair");
+static_assert(
+    [] {
+        for (const auto& reached : classes_reached) {
+            if (reached[PAIR_DEPTH] != 1) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "a match of a pair serves class 0 alone, at every slack");
+
 struct tree_finder {
-    suffix_tree tree;
+    suffix_tree tree;  // cut at PAIR_DEPTH
+    std::span<const std::uint8_t> nibbles;
+    // newest_of_pair[g]: the newest position so far that starts with the
+    // pair of nibbles g, high nibble first; -1 for none.
+    std::array<std::int32_t, 256> newest_of_pair{};
+    std::uint32_t pair = 0;  // the pair at `position`, or the nibble there and a 0 at the string's end
     // climbing[p % CLIMBS]: for each of the next CLIMBS positions p, the
     // node its walk has been fetched up to.
     std::array<std::int32_t, CLIMBS> climbing{};
@@ -39,7 +70,9 @@ struct tree_finder {
 std::int64_t most_tree_steps(std::int32_t n);
 bool suits_suffix_tree(const suffix_tree& tree, std::int32_t n);
 
-tree_finder make_tree_finder(suffix_tree tree);
+// The finder for the string `nibbles`, whose tree, cut at PAIR_DEPTH, is
+// `tree`; the string must outlive it.
+tree_finder make_tree_finder(suffix_tree tree, std::span<const std::uint8_t> nibbles);
 
 // The walk is defined here, for the parse to inline: it is called once a
 // position, and is short enough that the call, with the matches returned
@@ -59,6 +92,22 @@ inline void climb_ahead(tree_finder& finder)
     std::int32_t& slot = finder.climbing[next % CLIMBS];
     slot = next < finder.tree.parent_at.size() ? finder.tree.parent_at[next] : SUFFIX_TREE_ROOT;
     __builtin_prefetch(&nodes[static_cast<std::size_t>(slot)]);
+}
+
+// The newest position before the finder's that starts with the same pair
+// of nibbles, -1 for none or where fewer than a pair are left; and the
+// finder's position becomes the newest for its pair.
+inline std::int32_t take_pair(tree_finder& finder)
+{
+    const auto i = static_cast<std::size_t>(finder.position);
+    const std::size_t left = finder.nibbles.size() - i;
+    const std::uint32_t pair = finder.pair;
+    finder.pair = (pair << 4 | (left > PAIR_DEPTH ? finder.nibbles[i + PAIR_DEPTH] : 0U)) & 0xFFU;
+    if (left < PAIR_DEPTH) {
+        return -1;
+    }
+    std::int32_t& newest = finder.newest_of_pair[pair];
+    return std::exchange(newest, finder.position);
 }
 
 // The same as next_matches(match_finder&, search_limits): the longest match
@@ -109,6 +158,7 @@ inline class_matches next_matches(tree_finder& finder, search_limits limits)
             matches.classes |= static_cast<unsigned>(needed) << d;
             const unsigned cheaper = std::min(d, classes);
             if (cheaper == 0) {
+                oldest = NO_CHEAPER_CLASS;
                 break;
             }
             oldest = std::max(0, i - distance_last(cheaper - 1));
@@ -116,6 +166,17 @@ inline class_matches next_matches(tree_finder& finder, search_limits limits)
     }
     for (; v != SUFFIX_TREE_ROOT; v = nodes[static_cast<std::size_t>(v)].parent) {
         nodes[static_cast<std::size_t>(v)].newest = i;
+    }
+    // In place of the nodes of a pair, cut off the tree: class 0's match of
+    // a pair, where no node so far gave class 0.
+    const std::int32_t paired = take_pair(finder);
+    if (paired >= std::max(oldest, i - distance_last(0))) {
+        if (classes > CODE_CLASSES) {
+            classes = uncovered_classes(i + PAIR_DEPTH, limits);
+        }
+        if (classes > 0) {
+            matches.set(0, {PAIR_DEPTH, i - paired});
+        }
     }
     ++finder.position;
     return matches;

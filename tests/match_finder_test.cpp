@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <set>
@@ -280,7 +281,10 @@ nibbles_t sparse_nibbles(std::size_t size, std::uint32_t seed)
 
 encoder::tree_finder make_tree_finder(const nibbles_t& s)
 {
-    return encoder::make_tree_finder(encoder::build_suffix_tree(encoder::build_suffix_index(s)));
+    return encoder::make_tree_finder(
+        encoder::build_suffix_tree(encoder::build_suffix_index(s), std::numeric_limits<std::int64_t>::max(),
+                                   encoder::PAIR_DEPTH),
+        s);
 }
 
 // At every position of `s`, the lengths under `limits` of `finder`, the
@@ -431,6 +435,35 @@ TEST(SuffixTree, HoldsTheCommonPrefixOfEveryPair)
             }
         }
         EXPECT_EQ(tree.path_nodes, steps);
+    }
+}
+
+// Cut at a depth, each suffix's walk meets the nodes deeper than that which
+// it met before, and no others; the count of steps stays the whole tree's.
+TEST(SuffixTree, CutsTheShallowNodesOffTheWalks)
+{
+    const nibbles_t runs = run_nibbles(400, 40, 2, 45);
+    for (const nibbles_t& s : {mixed_nibbles(500, 46), runs, nibbles_t(70, 3)}) {
+        const encoder::suffix_index index = encoder::build_suffix_index(s);
+        const encoder::suffix_tree whole = encoder::build_suffix_tree(index);
+        for (const std::int32_t cut_depth : {1, 2, 5}) {
+            const encoder::suffix_tree cut =
+                encoder::build_suffix_tree(index, std::numeric_limits<std::int64_t>::max(), cut_depth);
+            const auto path = [](const encoder::suffix_tree& tree, std::size_t i, std::int32_t deeper_than) {
+                std::vector<std::int32_t> nodes;
+                for (std::int32_t v = tree.parent_at[i]; v != encoder::SUFFIX_TREE_ROOT;
+                     v = tree.nodes[static_cast<std::size_t>(v)].parent) {
+                    if (tree.nodes[static_cast<std::size_t>(v)].depth > deeper_than) {
+                        nodes.push_back(v);
+                    }
+                }
+                return nodes;
+            };
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                ASSERT_EQ(path(cut, i, 0), path(whole, i, cut_depth)) << "suffix " << i << ", cut at " << cut_depth;
+            }
+            EXPECT_EQ(cut.path_nodes, whole.path_nodes);
+        }
     }
 }
 

@@ -183,10 +183,8 @@ class_match class_match_of(const chain_finder& finder, const chain_heads& heads,
     if (walked.length > 0 || need >= static_cast<std::int32_t>(LONGEST_GRAM)) {
         return walked;
     }
+    static_assert(SHORTEST_NEED >= static_cast<std::int32_t>(SHORTEST_GRAM), "every need has a chain of its own");
     const std::int32_t i = finder.position;
-    if (need < static_cast<std::int32_t>(SHORTEST_GRAM)) {
-        return nearest_short_match(finder);  // a need of one nibble is the nearest class's only
-    }
     const std::int32_t head = heads[at(need) - SHORTEST_GRAM];
     if (head < 0 || i - head > distance_last(d)) {
         return {};
@@ -224,13 +222,12 @@ bool may_need_short(const chain_finder& finder, const chain_heads& heads,
         if (needs[d] >= static_cast<std::int32_t>(LONGEST_GRAM)) {
             return false;
         }
-        const std::int32_t head =
-            needs[d] < static_cast<std::int32_t>(SHORTEST_GRAM) ? i - 1 : heads[at(needs[d]) - SHORTEST_GRAM];
+        const std::int32_t head = heads[at(needs[d]) - SHORTEST_GRAM];
         return head >= 0 && i - head <= distance_last(d);
     };
-    static_assert(shortest_useful_match(3) >= static_cast<std::int32_t>(LONGEST_GRAM),
-                  "from class 3 on, no need is short");
-    return may_have(0) || may_have(1) || may_have(2);
+    static_assert(shortest_useful_match(2) >= static_cast<std::int32_t>(LONGEST_GRAM),
+                  "from class 2 on, no need is short");
+    return may_have(0) || may_have(1);
 }
 
 // The bit of the finder's position's first LONGEST_GRAM + 1 nibbles: their

@@ -32,11 +32,8 @@ bool suits_suffix_tree(const suffix_tree& tree, std::int32_t n)
 
 tree_finder make_tree_finder(suffix_tree tree, std::span<const std::uint8_t> nibbles)
 {
-    tree_finder finder{std::move(tree), nibbles, {}, 0, {}, 0};
+    tree_finder finder{std::move(tree), nibbles, {}, {}, 0};
     finder.newest_of_pair.fill(-1);
-    for (std::size_t k = 0; k < PAIR_DEPTH; ++k) {
-        finder.pair = finder.pair << 4 | (k < nibbles.size() ? nibbles[k] : 0U);
-    }
     for (std::size_t p = 0; p < CLIMBS && p < finder.tree.parent_at.size(); ++p) {
         finder.climbing[p] = finder.tree.parent_at[p];
     }

@@ -57,7 +57,6 @@ struct tree_finder {
     // newest_of_pair[g]: the newest position so far that starts with the
     // pair of nibbles g, high nibble first; -1 for none.
     std::array<std::int32_t, 256> newest_of_pair{};
-    std::uint32_t pair = 0;  // the pair at `position`, or the nibble there and a 0 at the string's end
     // climbing[p % CLIMBS]: for each of the next CLIMBS positions p, the
     // node its walk has been fetched up to.
     std::array<std::int32_t, CLIMBS> climbing{};
@@ -99,15 +98,13 @@ inline void climb_ahead(tree_finder& finder)
 // finder's position becomes the newest for its pair.
 inline std::int32_t take_pair(tree_finder& finder)
 {
+    static_assert(PAIR_DEPTH == 2);
     const auto i = static_cast<std::size_t>(finder.position);
-    const std::size_t left = finder.nibbles.size() - i;
-    const std::uint32_t pair = finder.pair;
-    finder.pair = (pair << 4 | (left > PAIR_DEPTH ? finder.nibbles[i + PAIR_DEPTH] : 0U)) & 0xFFU;
-    if (left < PAIR_DEPTH) {
+    if (finder.nibbles.size() - i < PAIR_DEPTH) {
         return -1;
     }
-    std::int32_t& newest = finder.newest_of_pair[pair];
-    return std::exchange(newest, finder.position);
+    const unsigned pair = static_cast<unsigned>(finder.nibbles[i]) << 4 | finder.nibbles[i + 1];
+    return std::exchange(finder.newest_of_pair[pair], finder.position);
 }
 
 // The same as next_matches(match_finder&, search_limits): the longest match

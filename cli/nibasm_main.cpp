@@ -37,6 +37,10 @@ std::FILE* open_input(const char* in_path, const char* out_path)
     if (cli::is_same_file(in_file, out_path)) {
         cli::fail_with_usage("Can't assemble a file onto itself: in and out are the same file\n\n");
     }
+    // Found before any work, as nibdec finds it.
+    if (!cli::names_a_file(out_path)) {
+        cli::fail_with_usage("Can't create/open out\n\n");
+    }
     return in_file;
 }
 

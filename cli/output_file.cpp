@@ -1,11 +1,68 @@
 #include "cli/output_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "cli/fail.h"
 #include "cli/output_file_platform.h"
 
 namespace cli {
+namespace {
+
+enum class in_place_result : std::uint8_t {
+    written,        // OUT holds the new bytes, and only them
+    left,           // OUT is as it was
+    room_unknown,   // OUT is as it was: nothing was written, as the room could not be made sure of
+    damaged,        // a step failed after the first byte, and so did putting the old bytes back
+};
+
+// Writes over OUT in place so that every failure seen leaves it as it
+// was: the old bytes that the new ones cover are read first, and put back
+// should the write, the cut to the new size or the flush fail. A process
+// killed half way (SIGKILL, a power loss) can still leave the new bytes
+// followed by the old.
+in_place_result write_in_place(int descriptor, const std::uint8_t* data, std::size_t size)
+{
+    // A run that waits for another's lock may still be ended: OUT has not
+    // changed yet.
+    if (!lock_for_writing(descriptor)) {
+        return in_place_result::left;
+    }
+    const signals_held held;
+    std::int64_t old_size = 0;
+    if (!size_of(descriptor, old_size)) {
+        return in_place_result::left;
+    }
+    const auto kept = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(size), old_size));
+    const std::unique_ptr<std::uint8_t[]> old(new (std::nothrow) std::uint8_t[kept]);
+    if (old == nullptr || !read_at(descriptor, 0, old.get(), kept)) {
+        return in_place_result::left;
+    }
+    switch (reserve_room(descriptor, size, old_size)) {
+    case room::reserved:
+        break;
+    case room::none:
+        return in_place_result::left;
+    case room::unknown:
+        return in_place_result::room_unknown;
+    }
+    const auto new_size = static_cast<std::int64_t>(size);
+    if (write_at(descriptor, 0, data, size) && set_size(descriptor, new_size) && flush_to_disk(descriptor)) {
+        return in_place_result::written;
+    }
+    const bool put_back =
+        write_at(descriptor, 0, old.get(), kept) && set_size(descriptor, old_size) && flush_to_disk(descriptor);
+    return put_back ? in_place_result::left : in_place_result::damaged;
+}
+
+}  // namespace
+
+bool names_a_file(const char* path)
+{
+    return path[0] != '\0';
+}
 
 void abandon_output(output_file& out)
 {
@@ -17,8 +74,24 @@ void abandon_output(output_file& out)
 
 void write_and_close(std::FILE* in_file, output_file& out, const std::uint8_t* data, std::size_t size)
 {
-    bool done =
-        out.kind == output_kind::in_place ? write_in_place(out, data, size) : write_all(out.descriptor, data, size);
+    if (out.kind == output_kind::in_place) {
+        const in_place_result result = write_in_place(out.descriptor, data, size);
+        std::fclose(in_file);
+        // Flushed to the disk, the new bytes are in OUT whatever the
+        // closing says; it only lets go of the lock.
+        close_output(out.descriptor);
+        switch (result) {
+        case in_place_result::written:
+            return;
+        case in_place_result::left:
+            fail("Can't write out\n");
+        case in_place_result::room_unknown:
+            fail("Can't write out in place: the room for it can be neither reserved nor checked\n");
+        case in_place_result::damaged:
+            fail("Can't write out, nor put back what it held: out is damaged\n");
+        }
+    }
+    bool done = write_all(out.descriptor, data, size);
     std::fclose(in_file);
     done = close_output(out.descriptor) && done;
     if (out.kind == output_kind::replaced) {

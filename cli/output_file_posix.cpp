@@ -1,11 +1,16 @@
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 
 #include "cli/output_file.h"
 #include "cli/output_file_platform.h"
@@ -25,28 +30,50 @@ char new_path[PATH_ROOM];
 // Set while the new file exists under new_path, for the signal handler.
 volatile std::sig_atomic_t new_file_exists = 0;
 
-constexpr int removal_signals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// The signals that remove the new file are held back while it is
-// created, so that a file made is always a file known.
-class signals_held {
-public:
-    signals_held()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : removal_signals) {
-            sigaddset(&held, signal);
-        }
-        sigprocmask(SIG_BLOCK, &held, &before_);
-    }
-    signals_held(const signals_held&) = delete;
-    signals_held& operator=(const signals_held&) = delete;
-    ~signals_held() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-
-private:
-    sigset_t before_{};
+// The signals that end the process and that a handler can catch, where
+// the system has them, but the faults of the program's own code (SIGSEGV,
+// SIGBUS, SIGILL, SIGFPE, SIGTRAP), which the sanitizers report: each
+// removes the new file first. The real-time signals follow.
+constexpr int removal_signals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+#if defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+#if defined(SIGSYS)
+    SIGSYS,
+#endif
 };
+
+template <typename Visit>
+void for_each_removal_signal(Visit visit)
+{
+    for (const int signal : removal_signals) {
+        visit(signal);
+    }
+#if defined(SIGRTMIN)
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        visit(signal);
+    }
+#endif
+}
+
+// The signals held back while the new file is created, so that a file
+// made is always a file known, and while OUT is written in place.
+sigset_t removal_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for_each_removal_signal([&set](int signal) { sigaddset(&set, signal); });
+    return set;
+}
+
+sigset_t before_held;
 
 extern "C" void remove_new_file_and_end(int signal)
 {
@@ -155,24 +182,32 @@ int allocate(int descriptor, std::size_t size)
 #endif
 }
 
-// Makes sure that the target can take `size` bytes before a byte of it
-// changes: the reservation fails for a full disk, or for a size past the
-// process's file size limit. Where the file system cannot reserve, the
-// write goes ahead unreserved, as any write does there. A failed
-// reservation may have grown the file: it is cut back to its old size.
-bool reserve(const output_file& out, std::size_t size)
+// Whether `size` bytes fit under the process's file size limit, past
+// which a write fails (SIGXFSZ is ignored) part way.
+bool within_size_limit(std::size_t size)
 {
-    if (size == 0) {
-        return true;
+    rlimit limit{};
+    return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+           static_cast<std::uint64_t>(size) <= static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+// Where the file system reserves nothing (ext2, NFSv3): whether its free
+// space takes the blocks that `size` bytes need beyond those the file
+// holds, and the blocks that map them, counted as an ext2 counts them
+// (one for each block size / 4 blocks, with room for three levels).
+room free_space_for(int descriptor, std::size_t size)
+{
+    struct statvfs system {};
+    struct stat status {};
+    if (fstatvfs(descriptor, &system) != 0 || fstat(descriptor, &status) != 0 || system.f_bsize < 4) {
+        return room::unknown;
     }
-    const int error = allocate(out.descriptor, size);
-    if (error == 0 || error == EOPNOTSUPP || error == ENOSYS) {
-        return true;
-    }
-    if (static_cast<std::int64_t>(size) > out.old_size) {
-        [[maybe_unused]] const int cut = ftruncate(out.descriptor, static_cast<off_t>(out.old_size));
-    }
-    return false;
+    const std::uint64_t block = system.f_bsize;
+    const std::uint64_t blocks = (size + block - 1) / block;
+    const std::uint64_t needed = (blocks + blocks / (block / 4) + 3) * block;
+    const auto held = static_cast<std::uint64_t>(status.st_blocks) * 512;
+    const std::uint64_t free = static_cast<std::uint64_t>(system.f_bavail) * system.f_frsize;
+    return needed <= held || needed - held <= free ? room::reserved : room::none;
 }
 
 bool same_identity(const struct stat& a, const struct stat& b)
@@ -180,7 +215,175 @@ bool same_identity(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The descriptor that a path names where it names one of the process's
+// own: /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N or
+// /proc/PID/fd/N with the process's own PID. -1 for any other path.
+int own_descriptor_named(std::string_view path)
+{
+    if (path == "/dev/stdin") {
+        return 0;
+    }
+    if (path == "/dev/stdout") {
+        return 1;
+    }
+    if (path == "/dev/stderr") {
+        return 2;
+    }
+    std::string_view number;
+    if (path.starts_with("/dev/fd/")) {
+        number = path.substr(8);
+    } else if (path.starts_with("/proc/")) {
+        std::string_view rest = path.substr(6);
+        const std::size_t slash = rest.find('/');
+        const std::string_view process = rest.substr(0, slash);
+        long pid = -1;
+        const bool own = process == "self" || (std::from_chars(process.data(), process.data() + process.size(), pid).ptr ==
+                                                   process.data() + process.size() &&
+                                               pid == static_cast<long>(getpid()));
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+        if (!own || !rest.starts_with("/fd/")) {
+            return -1;
+        }
+        number = rest.substr(4);
+    } else {
+        return -1;
+    }
+    int descriptor = -1;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), descriptor);
+    return error == std::errc{} && end == number.data() + number.size() && !number.empty() ? descriptor : -1;
+}
+
+// OUT as one of the process's own descriptors: a copy of it, written as
+// it is, or false where it is not open for writing.
+bool open_own_descriptor(int named, output_file& out)
+{
+    const int flags = fcntl(named, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        return false;
+    }
+    out.descriptor = fcntl(named, F_DUPFD_CLOEXEC, 0);
+    out.kind = output_kind::direct;
+    return out.descriptor >= 0;
+}
+
+// OUT, a regular file to be written in place, opened again for reading
+// too, so that the bytes it holds can be put back; false where it cannot
+// be, or where the path now leads to another file.
+bool reopen_for_reading(const char* path, const struct stat& opened, output_file& out)
+{
+    const int descriptor = open(path, O_RDWR | O_CLOEXEC);
+    struct stat status {};
+    if (descriptor < 0 || fstat(descriptor, &status) != 0 || !same_identity(status, opened)) {
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
+        return false;
+    }
+    out.descriptor = descriptor;
+    out.kind = output_kind::in_place;
+    return true;
+}
+
 }  // namespace
+
+signals_held::signals_held()
+{
+    const sigset_t held = removal_set();
+    sigprocmask(SIG_BLOCK, &held, &before_held);
+}
+
+signals_held::~signals_held()
+{
+    sigprocmask(SIG_SETMASK, &before_held, nullptr);
+}
+
+bool lock_for_writing(int descriptor)
+{
+    int locked = -1;
+    do {
+        locked = flock(descriptor, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    // A file system without locks (some FUSE ones) is written unlocked,
+    // as any program writes it there.
+    return locked == 0 || errno == ENOLCK || errno == EOPNOTSUPP;
+}
+
+bool size_of(int descriptor, std::int64_t& size)
+{
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+        return false;
+    }
+    size = status.st_size;
+    return true;
+}
+
+// The reservation fails for a full disk, or for a size past the process's
+// file size limit; it may have grown the file, which is then cut back.
+room reserve_room(int descriptor, std::size_t size, std::int64_t old_size)
+{
+    if (!within_size_limit(size)) {
+        return room::none;
+    }
+    if (size == 0) {
+        return room::reserved;
+    }
+    const int error = allocate(descriptor, size);
+    if (error == 0) {
+        return room::reserved;
+    }
+    if (error == EOPNOTSUPP || error == ENOSYS) {
+        return free_space_for(descriptor, size);
+    }
+    if (static_cast<std::int64_t>(size) > old_size) {
+        [[maybe_unused]] const bool cut = set_size(descriptor, old_size);
+    }
+    return room::none;
+}
+
+bool read_at(int descriptor, std::int64_t offset, std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t got = pread(descriptor, data, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        data += got;
+        size -= static_cast<std::size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+bool write_at(int descriptor, std::int64_t offset, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = pwrite(descriptor, data, size, static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+        offset += written;
+    }
+    return true;
+}
+
+bool set_size(int descriptor, std::int64_t size)
+{
+    return ftruncate(descriptor, static_cast<off_t>(size)) == 0;
+}
+
+bool flush_to_disk(int descriptor)
+{
+    return fsync(descriptor) == 0 || errno == EINVAL;
+}
 
 bool finish_new_file(bool complete)
 {
@@ -215,16 +418,15 @@ bool write_all(int descriptor, const std::uint8_t* data, std::size_t size)
     return true;
 }
 
-bool write_in_place(const output_file& out, const std::uint8_t* data, std::size_t size)
-{
-    // Stopped half way, the file would be neither the old nor the new.
-    const signals_held held;
-    return reserve(out, size) && write_all(out.descriptor, data, size) &&
-           ftruncate(out.descriptor, static_cast<off_t>(size)) == 0;
-}
-
 bool open_output(const char* path, output_file& out)
 {
+    if (!names_a_file(path)) {
+        return false;
+    }
+    const int named = own_descriptor_named(path);
+    if (named >= 0) {
+        return open_own_descriptor(named, out);
+    }
     // An existing file must take writing, as OUT itself would be written,
     // whether it is then replaced or written in place.
     const int existing = open(path, O_WRONLY | O_CLOEXEC);
@@ -255,19 +457,19 @@ bool open_output(const char* path, output_file& out)
         close(existing);
         return true;
     }
-    out.kind = output_kind::in_place;
-    out.old_size = status.st_size;
-    return true;
+    const bool reopened = reopen_for_reading(path, status, out);
+    close(existing);
+    return reopened;
 }
 
 void remove_new_output_on_signals()
 {
-    for (const int signal : removal_signals) {
+    for_each_removal_signal([](int signal) {
         // One call where the signal was not ignored, which is the rule.
         if (std::signal(signal, remove_new_file_and_end) == SIG_IGN) {
             std::signal(signal, SIG_IGN);
         }
-    }
+    });
 }
 
 }  // namespace cli

@@ -18,6 +18,8 @@ char target_path[PATH_ROOM];
 char new_path[PATH_ROOM];
 // Set while the new file exists under new_path, for the console handler.
 volatile LONG new_file_exists = 0;
+// Set while OUT is written in place: the console handler waits.
+volatile LONG signals_are_held = 0;
 // Whether OUT existed: ReplaceFile then keeps its attributes and its
 // security, as a rename over it would not.
 bool target_exists;
@@ -41,6 +43,9 @@ int descriptor_of(HANDLE handle)
 // handler, which runs next, ends the process.
 BOOL WINAPI remove_new_file_and_end(DWORD)
 {
+    while (InterlockedCompareExchange(&signals_are_held, 0, 0) != 0) {
+        Sleep(1);
+    }
     if (new_file_exists != 0) {
         DeleteFileA(new_path);
     }
@@ -97,9 +102,30 @@ bool seek_to(int descriptor, std::int64_t offset)
     return SetFilePointerEx(handle_of(descriptor), position, nullptr, FILE_BEGIN) != 0;
 }
 
-bool set_size(int descriptor, std::int64_t size)
+bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
 {
-    return seek_to(descriptor, size) && SetEndOfFile(handle_of(descriptor)) != 0;
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// OUT, a file to be written in place, opened again for reading too, so
+// that the bytes it holds can be put back; false where it cannot be, or
+// where the path now leads to another file.
+bool reopen_for_reading(const char* path, const BY_HANDLE_FILE_INFORMATION& opened, output_file& out)
+{
+    const HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    if (GetFileInformationByHandle(handle, &info) == 0 || !same_identity(info, opened)) {
+        CloseHandle(handle);
+        return false;
+    }
+    out.descriptor = descriptor_of(handle);
+    out.kind = output_kind::in_place;
+    return true;
 }
 
 }  // namespace
@@ -138,21 +164,82 @@ bool write_all(int descriptor, const std::uint8_t* data, std::size_t size)
     return true;
 }
 
-// Makes sure that OUT can take `size` bytes before a byte of it changes:
-// growing it to that size takes its room on the disk, and fails for a
-// full disk with OUT as it was. The write then starts from the beginning,
-// and the file is cut to `size`.
-bool write_in_place(const output_file& out, const std::uint8_t* data, std::size_t size)
+signals_held::signals_held()
 {
-    const auto new_size = static_cast<std::int64_t>(size);
-    if (new_size > out.old_size && !set_size(out.descriptor, new_size)) {
+    InterlockedExchange(&signals_are_held, 1);
+}
+
+signals_held::~signals_held()
+{
+    InterlockedExchange(&signals_are_held, 0);
+}
+
+bool lock_for_writing(int descriptor)
+{
+    OVERLAPPED whole{};
+    return LockFileEx(handle_of(descriptor), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+}
+
+bool size_of(int descriptor, std::int64_t& size)
+{
+    LARGE_INTEGER got{};
+    if (GetFileSizeEx(handle_of(descriptor), &got) == 0) {
         return false;
     }
-    return seek_to(out.descriptor, 0) && write_all(out.descriptor, data, size) && set_size(out.descriptor, new_size);
+    size = got.QuadPart;
+    return true;
+}
+
+// Growing OUT to `size` takes its room on the disk, and fails for a full
+// disk with OUT as it was.
+room reserve_room(int descriptor, std::size_t size, std::int64_t old_size)
+{
+    const auto new_size = static_cast<std::int64_t>(size);
+    if (new_size <= old_size || set_size(descriptor, new_size)) {
+        return room::reserved;
+    }
+    [[maybe_unused]] const bool cut = set_size(descriptor, old_size);
+    return room::none;
+}
+
+bool read_at(int descriptor, std::int64_t offset, std::uint8_t* data, std::size_t size)
+{
+    if (!seek_to(descriptor, offset)) {
+        return false;
+    }
+    const HANDLE handle = handle_of(descriptor);
+    while (size > 0) {
+        const auto piece = static_cast<DWORD>(size < 0x40000000U ? size : 0x40000000U);
+        DWORD got = 0;
+        if (ReadFile(handle, data, piece, &got, nullptr) == 0 || got == 0) {
+            return false;
+        }
+        data += got;
+        size -= got;
+    }
+    return true;
+}
+
+bool write_at(int descriptor, std::int64_t offset, const std::uint8_t* data, std::size_t size)
+{
+    return seek_to(descriptor, offset) && write_all(descriptor, data, size);
+}
+
+bool set_size(int descriptor, std::int64_t size)
+{
+    return seek_to(descriptor, size) && SetEndOfFile(handle_of(descriptor)) != 0;
+}
+
+bool flush_to_disk(int descriptor)
+{
+    return FlushFileBuffers(handle_of(descriptor)) != 0;
 }
 
 bool open_output(const char* path, output_file& out)
 {
+    if (!names_a_file(path)) {
+        return false;
+    }
     // The full path, as ReplaceFile takes it (wine's, at least, takes no
     // relative one); the new file's path follows from it.
     const DWORD length = GetFullPathNameA(path, PATH_ROOM, target_path, nullptr);
@@ -171,14 +258,9 @@ bool open_output(const char* path, output_file& out)
         out.kind = output_kind::direct;
         return true;
     }
-    if (info.nNumberOfLinks == 1 && create_new_file(out)) {
-        CloseHandle(existing);
-        return true;
-    }
-    out.descriptor = descriptor_of(existing);
-    out.kind = output_kind::in_place;
-    out.old_size = (static_cast<std::int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    return true;
+    const bool opened = (info.nNumberOfLinks == 1 && create_new_file(out)) || reopen_for_reading(path, info, out);
+    CloseHandle(existing);
+    return opened;
 }
 
 void remove_new_output_on_signals()

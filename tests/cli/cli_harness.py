@@ -14,9 +14,12 @@ as a skipped test.
 """
 
 import argparse
+import contextlib
 import dataclasses
+import fcntl
 import os
 import resource
+import shutil
 import signal
 import stat
 import subprocess
@@ -203,6 +206,8 @@ class Program:
     cant_create_out: str = "Can't create/open out\n\n"
     cant_read_in: str = "Can't read in\n"
     cant_write_out: str = "Can't write out\n"
+    room_unknown: str = "Can't write out in place: the room for it can be neither reserved nor checked\n"
+    damaged: str = "Can't write out, nor put back what it held: out is damaged\n"
 
     def usage(self, t):
         """The usage text, which names the program as the platform does."""
@@ -309,6 +314,62 @@ def succeeds_replacing_output(t, args, output, **options):
           f"a new OUT has the permission bits {stat.S_IMODE(os.stat(t.path(out)).st_mode):o}, not 666 less the umask")
     check(t.listing() == sorted(before + [out]), f"a run with a new OUT left {t.listing()}")
     os.remove(t.path(out))
+
+
+@contextlib.contextmanager
+def mounted(t, kind, kib=1024):
+    """A file system of `kind` (ext2, ext4) and `kib` KiB with no blocks
+    kept for root, made in a file and mounted on the directory `kind` of the
+    case, whose name this yields. Needs root, mkfs and loop devices."""
+    if os.geteuid() != 0:
+        raise Skip("needs root, to mount a file system")
+    image, mount_point = t.path(f"{kind}.img"), t.path(kind)
+    with open(image, "wb") as f:
+        f.truncate(kib * 1024)
+    os.mkdir(mount_point)
+    quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, "check": False}
+    try:
+        made = subprocess.run([f"mkfs.{kind}", "-q", "-F", "-m", "0", image], **quiet).returncode == 0
+    except FileNotFoundError:
+        made = False
+    if not made or subprocess.run(["mount", "-o", "loop", image, mount_point], **quiet).returncode != 0:
+        raise Skip(f"no {kind} file system can be made and mounted here")
+    try:
+        yield kind
+    finally:
+        if subprocess.run(["umount", mount_point], **quiet).returncode != 0:
+            subprocess.run(["umount", "-l", mount_point], **quiet)
+        os.rmdir(mount_point)
+        os.remove(image)
+
+
+def fill(path, leave):
+    """Fills the file system of `path` with the file `path`, then frees
+    `leave` bytes of it, so that a file can grow by about that much."""
+    with open(path, "wb", buffering=0) as f:
+        for block in [bytes(4096), bytes(512)]:
+            try:
+                while True:
+                    f.write(block)
+            except OSError:
+                pass
+        f.truncate(max(0, f.tell() - leave))
+
+
+def strace_injecting(t, *injections):
+    """The command prefix that runs a program under strace with each of
+    `injections` (strace's -e inject=...), where strace can trace it: not
+    under an emulator, and only where strace is installed."""
+    strace = shutil.which("strace")
+    if t.emulator or strace is None:
+        raise Skip("needs strace, and the program run natively")
+    injected = [argument for injection in injections for argument in ["-e", f"inject={injection}"]]
+    return [strace, "-qq", "-o", os.devnull, *injected, "--"]
+
+
+def run_injecting(t, injections, args):
+    prefix = strace_injecting(t, *injections)
+    return t.run_program(prefix[0], *prefix[1:], t.program, *args)
 
 
 def register_shared_cases(registry, program):
@@ -512,6 +573,158 @@ def register_shared_cases(registry, program):
             status, _, stderr = t.run(p.in_name, "/dev/stdout", output_to=pipe)
         check(status == -signal.SIGPIPE, f"exit status {status}, stderr {stderr!r}: not ended by SIGPIPE")
 
+
+    def output_of(t, source):
+        """What the program writes for the input `source`."""
+        t.expect([source, "plain.out"], 0, "")
+        output = t.read("plain.out")
+        os.remove(t.path("plain.out"))
+        return output
+
+    @case()
+    def empty_output_path_is_refused_before_any_work(t):
+        t.write(p.in_name, p.accepted_input)
+        t.expect([p.in_name, ""], 1, p.cant_create_out + p.usage(t))
+        check(t.listing() == [p.in_name], f"an empty OUT left {t.listing()}")
+
+    @case("posix")
+    def own_descriptors_as_output_are_written_as_they_are(t):
+        """OUT that names the program's own standard output is that
+        descriptor, written as it is: where it appends to a file, the
+        output goes after what the file held, which stays."""
+        t.write(p.in_name, p.accepted_input)
+        output = output_of(t, p.in_name)
+        for name in ["/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"]:
+            t.write("log", b"earlier lines\n")
+            with open(t.path("log"), "ab") as log:
+                t.expect([p.in_name, name], 0, b"", output_to=log)
+            check(t.read("log") == b"earlier lines\n" + output, f"OUT {name} appended to: the file holds {t.read('log')[:32]!r}")
+            check(t.listing() == sorted([p.in_name, "log"]), f"OUT {name} left {t.listing()}")
+
+    @case("posix")
+    def output_on_file_systems_with_and_without_reservation(t):
+        """ext4 reserves the room of a file written in place; ext2 has no
+        such request, and the file size limit and the free space are checked
+        instead. On both, OUT is replaced or written in place, whatever its
+        shape; a write past the file size limit, or onto a disk too full for
+        it, fails with OUT as it was, its size too (a reservation that
+        failed may have grown it)."""
+        t.write(p.in_name, p.accepted_input)
+        t.write("large.in", p.large_input)
+        output = output_of(t, p.in_name)
+        for kind in ["ext2", "ext4"]:
+            with mounted(t, kind) as directory:
+                out = os.path.join(directory, p.out_name)
+                succeeds_replacing_output(t, [p.in_name, out], output)
+                fails_leaving_output(t, ["large.in", out], p.cant_write_out, limits={resource.RLIMIT_FSIZE: 8192})
+                filler = t.path(os.path.join(directory, "filler"))
+                for shape in shapes_for(t):
+                    shape.make(t, out, OLD)
+                    fill(filler, 4096)
+                    before = t.listing()
+                    t.expect(["large.in", out], 1, p.cant_write_out)
+                    shape.check(t, out, OLD, f"onto a full {kind}")
+                    check(t.listing() == before, f"a run onto a full {kind} left {t.listing()}, not {before}")
+                    os.remove(filler)
+                    shape.remove(t, out)
+
+    @case("posix")
+    def failures_after_the_first_byte_in_place_leave_output(t):
+        """OUT written in place (a second hard link) is left as it was by
+        each failure that the run sees once it has begun to write OUT (the
+        cut to the new size, the flush to the disk, injected by strace): the
+        bytes it held are put back. Where they cannot be, the run says OUT
+        is damaged. Where the room can be neither reserved nor checked, OUT
+        is not written. A replaced OUT whose new file fails to close is
+        left as it was too."""
+        t.write(p.in_name, p.accepted_input)
+        t.write("large.in", p.large_input)
+        hard_link = next(shape for shape in OUT_SHAPES if shape.name == "hard link")
+        runs = [
+            (p.in_name, ["ftruncate,ftruncate64:error=EIO:when=1"], p.cant_write_out),  # OUT shrinks
+            ("large.in", ["fsync:error=EIO:when=1"], p.cant_write_out),  # OUT grew
+            ("large.in", ["fallocate:error=EOPNOTSUPP", "%fstatfs:error=EIO"], p.room_unknown),
+            ("large.in", ["fsync:error=EIO:when=1", "pwrite64:error=EIO:when=2"], p.damaged),
+        ]
+        for source, injections, message in runs:
+            hard_link.make(t, p.out_name, OLD)
+            status, stdout, stderr = run_injecting(t, injections, [source, p.out_name])
+            what = f"{source} with {' '.join(injections)}"
+            check((status, stdout, stderr) == (1, t.text(message), b""),
+                  f"{what}: status {status}, stdout {stdout!r}, stderr {stderr!r}")
+            if message != p.damaged:
+                hard_link.check(t, p.out_name, OLD, what)
+            hard_link.remove(t, p.out_name)
+        # The new file's closing, found by a run traced first: the last
+        # close of the descriptor that the new file was opened as.
+        regular = next(shape for shape in OUT_SHAPES if shape.name == "regular file")
+        trace = t.path("trace")
+        strace = strace_injecting(t)[0]
+        for out in [p.out_name, "missing.out"]:
+            if out == p.out_name:
+                regular.make(t, out, OLD)
+            t.run_program(strace, "-qq", "-o", trace, "-e", "trace=openat,open,close", "--", t.program, p.in_name, out)
+            with open(trace) as f:
+                calls = f.read().splitlines()
+            os.remove(trace)
+            opened = [call.rsplit("= ", 1)[1] for call in calls if ".nibdec-" in call and "O_CREAT" in call]
+            closes = [call for call in calls if call.startswith("close(")]
+            check(len(opened) == 1, f"no one new file in the trace: {calls}")
+            ordinal = max(i for i, call in enumerate(closes) if call.startswith(f"close({opened[0]})")) + 1
+            os.remove(t.path(out))
+            if out == p.out_name:
+                regular.make(t, out, OLD)
+            before = t.listing()
+            status, stdout, _ = run_injecting(t, [f"close:error=EIO:when={ordinal}"], [p.in_name, out])
+            check((status, stdout) == (1, t.text(p.cant_write_out)), f"a failed close: status {status}, stdout {stdout!r}")
+            if out == p.out_name:
+                regular.check(t, out, OLD, "a failed close")
+            check(t.listing() == before, f"a failed close left {t.listing()}, not {before}")
+
+    @case("posix")
+    def output_whose_link_names_another_file_is_written_in_place(t):
+        """OUT a link (here /proc/PID/fd/N of the test's own descriptor)
+        that opens one file but names another by its path: the file that
+        was opened is written, in place, and the file of that name is
+        left alone, as a rename would replace it."""
+        t.write(p.in_name, p.accepted_input)
+        output = output_of(t, p.in_name)
+        t.write("opened", OLD)
+        with open(t.path("opened"), "rb") as held:
+            # The descriptor's link now reads ".../opened (deleted)": a
+            # file of that name is another file.
+            os.link(t.path("opened"), t.path("kept"))
+            os.remove(t.path("opened"))
+            t.write("opened (deleted)", b"another file")
+            t.expect([p.in_name, f"/proc/{os.getpid()}/fd/{held.fileno()}"], 0, "")
+        check(t.read("kept") == output, f"the file opened holds {t.read('kept')[:32]!r}")
+        check(t.read("opened (deleted)") == b"another file", "the file that the link names was replaced")
+        check(t.listing() == sorted([p.in_name, "kept", "opened (deleted)"]), f"the run left {t.listing()}")
+
+    @case("posix")
+    def runs_in_place_take_turns(t):
+        """A run that writes OUT in place (a second hard link) waits while
+        another holds OUT's lock, and then writes it whole."""
+        t.write(p.in_name, p.accepted_input)
+        output = output_of(t, p.in_name)
+        hard_link = next(shape for shape in OUT_SHAPES if shape.name == "hard link")
+        hard_link.make(t, p.out_name, OLD)
+        with open(t.path(p.out_name), "rb") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            process = subprocess.Popen(t.emulator + [t.program, p.in_name, p.out_name], cwd=t.directory,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                process.wait(timeout=1)
+            except subprocess.TimeoutExpired:
+                pass
+            check(t.read(p.out_name) == OLD, "OUT changed while another run held its lock")
+            fcntl.flock(held, fcntl.LOCK_UN)
+        try:
+            status = process.wait(timeout=60)
+        finally:
+            process.kill()
+        check(status == 0, f"the run that waited ended with {status}")
+        hard_link.check(t, p.out_name, output, "a run that waited")
 
 def main(description, registry, context_type=Context):
     parser = argparse.ArgumentParser(description=description)

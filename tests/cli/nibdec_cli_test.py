@@ -5,6 +5,7 @@ line, and how each case runs, are those of cli_harness.py.
 """
 
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -254,43 +255,52 @@ def input_cut_inside_a_token_is_decoded_with_a_warning(t):
 @case("posix")
 def output_is_tested_before_input_is_read(t):
     # IN a FIFO that gives nothing: OUT's refusal may not wait for it.
-    feeder = t.feed_fifo("in.fifo", b"", 0)
-    try:
-        t.expect(["in.fifo", os.path.join("no-such-directory", "out.bin")], 1,
-                 NIBDEC.cant_create_out + NIBDEC.usage(t), timeout=10)
-    finally:
-        feeder.done()
+    # An empty OUT names no file, and is refused as soon.
+    for i, out in enumerate([os.path.join("no-such-directory", "out.bin"), ""]):
+        feeder = t.feed_fifo(f"in{i}.fifo", b"", 0)
+        try:
+            t.expect([f"in{i}.fifo", out], 1, NIBDEC.cant_create_out + NIBDEC.usage(t), timeout=10)
+        finally:
+            feeder.done()
 
 
 @case("posix")
 def signal_while_waiting_for_input_leaves_output(t):
-    """A run ended by SIGINT, SIGTERM or SIGHUP while it waits for IN, a
-    FIFO that holds back its data, ends with that signal and leaves OUT as
-    it found it, whatever its shape, or missing, with the new file removed."""
-    for shape in shapes_for(t) + [None]:
-        for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
-            if shape:
-                shape.make(t, "out.bin", OLD)
-            before = t.listing()
-            feeder = t.feed_fifo("in.fifo", bytes.fromhex("4A BE 20"), 1)
-            process = subprocess.Popen(t.emulator + [t.program, "in.fifo", "out.bin"], cwd=t.directory,
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-            try:
-                t.wait_for_output(process.pid)
-                process.send_signal(number)
-                status = process.wait(timeout=10)
-            finally:
-                process.kill()
-                feeder.done()
-            os.remove(t.path("in.fifo"))
-            what = f"{signal.Signals(number).name} with OUT {f'a {shape.name}' if shape else 'missing'}"
-            check(status == -number, f"{what}: exit status {status}")
-            if shape:
-                shape.check(t, "out.bin", OLD, what)
-            check(t.listing() == before, f"{what}: left {t.listing()}, not {before}")
-            if shape:
-                shape.remove(t, "out.bin")
+    """A run ended by a signal while it waits for IN, a FIFO that holds
+    back its data, ends with that signal and leaves OUT as it found it,
+    whatever its shape, or missing, with the new file removed: SIGINT,
+    SIGTERM and SIGHUP with every shape, and every other signal that ends
+    a process and can be caught with OUT missing."""
+    others = [signal.SIGQUIT, signal.SIGABRT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGPIPE, signal.SIGALRM,
+              signal.SIGXCPU, signal.SIGVTALRM, signal.SIGPROF, signal.SIGPOLL, signal.SIGPWR, signal.SIGSYS,
+              signal.SIGRTMIN, signal.SIGRTMAX]
+    runs = [(shape, number) for shape in shapes_for(t) for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]]
+    runs += [(None, number) for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP] + others]
+    for shape, number in runs:
+        if shape:
+            shape.make(t, "out.bin", OLD)
+        before = t.listing()
+        feeder = t.feed_fifo("in.fifo", bytes.fromhex("4A BE 20"), 1)
+        # No core file of SIGQUIT and its kind in the directory.
+        process = subprocess.Popen(t.emulator + [t.program, "in.fifo", "out.bin"], cwd=t.directory,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL,
+                                   preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+        try:
+            t.wait_for_output(process.pid)
+            process.send_signal(number)
+            status = process.wait(timeout=10)
+        finally:
+            process.kill()
+            feeder.done()
+        os.remove(t.path("in.fifo"))
+        what = f"signal {number} with OUT {f'a {shape.name}' if shape else 'missing'}"
+        check(status == -number, f"{what}: exit status {status}")
+        if shape:
+            shape.check(t, "out.bin", OLD, what)
+        check(t.listing() == before, f"{what}: left {t.listing()}, not {before}")
+        if shape:
+            shape.remove(t, "out.bin")
     # A signal that the parent ignored, as nohup ignores SIGHUP, stays ignored.
     t.write("out.bin", OLD)
     feeder = t.feed_fifo("in.fifo", bytes.fromhex("4A BE 20"), 1)

@@ -2,26 +2,36 @@
 // listing of the stream in IN, a line for each token, with what nibdec
 // would say about it (docs/listing.md).
 //
-// One run, in order: read the arguments; open IN and read all of it; walk
-// the stream from byte N on; print its listing, or with --check nothing.
+// One run, in order: read the arguments; open IN and pass over its first N
+// bytes; read what the run holds of the stream from there on, and with
+// --summary count the bytes past it; walk the stream; print its listing,
+// or with --check nothing. A listing holds all of IN from byte N on, as
+// its data lines show every byte after the stream; --summary and --check
+// hold only what nibdec looks at, READ_LIMIT bytes and the one after them,
+// so that an IN of any size takes no more memory than a small one.
 // Every message goes to standard output, but for a listing that cannot be
 // written there, and where standard output is IN itself (cli/messages.h).
 // The exit status is 0 for a listing printed, 1 on every failure; with
 // --check it is the verdict: 0 for a stream that ends with an end marker
 // within IN and that nibdec decodes, 1 for one that nibdec refuses, 2 for
 // one that it decodes but that has no end marker or runs past the end of IN.
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/fail.h"
+#include "cli/file_extent.h"
 #include "cli/messages.h"
 #include "cli/program.h"
+#include "codec/nibble_buffer.h"
 #include "listing/listing_writer.h"
 #include "listing/stream_walk.h"
 #include "listing/verdict.h"
@@ -83,23 +93,86 @@ arguments read_arguments(int argc, char* argv[])
     return args;
 }
 
-std::vector<std::uint8_t> read_input(const char* in_path)
+// Bytes of IN read and let go at a time.
+constexpr std::size_t BLOCK = std::size_t{1} << 16;
+
+void fail_unless_read(std::FILE* in_file)
 {
-    std::FILE* in_file = std::fopen(in_path, "rb");
-    if (in_file == nullptr) {
-        cli::fail_with_usage("Can't open in\n\n");
-    }
-    std::vector<std::uint8_t> input;
-    std::uint8_t block[1 << 16];
-    std::size_t n = 0;
-    while ((n = std::fread(block, 1, sizeof block, in_file)) > 0) {
-        input.insert(input.end(), block, block + n);
-    }
     if (std::ferror(in_file) != 0) {
         cli::fail("Can't read in\n");
     }
+}
+
+// Reads on from the position of IN to its end, or until `held` holds
+// `most` bytes.
+void read_on(std::FILE* in_file, std::vector<std::uint8_t>& held, std::size_t most)
+{
+    std::uint8_t block[BLOCK];
+    while (held.size() < most) {
+        const std::size_t wanted = std::min(sizeof block, most - held.size());
+        const std::size_t n = std::fread(block, 1, wanted, in_file);
+        held.insert(held.end(), block, block + n);
+        if (n < wanted) {
+            break;
+        }
+    }
+    fail_unless_read(in_file);
+}
+
+// Passes over `most` bytes of IN from its position, or what there is where
+// it ends before; returns how many that was. Those that the size of a
+// regular file vouches for are passed over by a seek, and the rest read
+// and let go: all of a pipe's, and those past the size a file says.
+std::int64_t pass_over(std::FILE* in_file, std::int64_t most)
+{
+    std::int64_t passed = 0;
+    const std::int64_t known = std::min(cli::bytes_past_position(in_file), most);
+    if (known > 0 && cli::seek_forward(in_file, known)) {
+        passed = known;
+    }
+    std::uint8_t block[BLOCK];
+    while (passed < most) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(sizeof block, most - passed));
+        const std::size_t n = std::fread(block, 1, wanted, in_file);
+        passed += static_cast<std::int64_t>(n);
+        if (n < wanted) {
+            break;
+        }
+    }
+    fail_unless_read(in_file);
+    return passed;
+}
+
+// IN from byte N on: what the run holds of it, and how many bytes it has.
+struct input {
+    std::vector<std::uint8_t> held;
+    std::int64_t size = 0;
+};
+
+// What nibdec reads: READ_LIMIT bytes, and one more to see whether IN goes
+// on. The walk, its findings and the verdict look at no other byte.
+constexpr std::size_t NIBDEC_READ = static_cast<std::size_t>(codec::READ_LIMIT) + 1;
+
+input read_input(const arguments& args)
+{
+    std::FILE* in_file = std::fopen(args.in_path, "rb");
+    if (in_file == nullptr) {
+        cli::fail_with_usage("Can't open in\n\n");
+    }
+    if (pass_over(in_file, args.options.offset) < args.options.offset) {
+        cli::fail("Offset past the end of in\n");
+    }
+    input in;
+    const bool listing = !args.check && !args.options.summary_only;
+    read_on(in_file, in.held, listing ? in.held.max_size() : NIBDEC_READ);
+    in.size = static_cast<std::int64_t>(in.held.size());
+    // The summary counts the trailing bytes; --check's verdict needs none
+    // of them.
+    if (!listing && !args.check && in.held.size() == NIBDEC_READ) {
+        in.size += pass_over(in_file, std::numeric_limits<std::int64_t>::max());
+    }
     std::fclose(in_file);
-    return input;
+    return in;
 }
 
 // The listing goes out in one piece; a standard output that cannot take it
@@ -130,18 +203,13 @@ int exit_status(listing::verdict v)
 // Lists the stream, or with --check only judges it; returns the exit status.
 int list(const arguments& args)
 {
-    const std::vector<std::uint8_t> input = read_input(args.in_path);
-    if (static_cast<std::uint64_t>(args.options.offset) > input.size()) {
-        cli::fail("Offset past the end of in\n");
-    }
-    const std::span<const std::uint8_t> stream =
-        std::span(input).subspan(static_cast<std::size_t>(args.options.offset));
+    const input in = read_input(args);
     // The verdict is what nibdec's own decoder does with the stream.
-    const listing::verdict v = listing::decode_as_nibdec(stream).v;
+    const listing::verdict v = listing::decode_as_nibdec(in.held).v;
     if (args.check) {
         return exit_status(v);
     }
-    const listing::stream_walk walk = listing::walk_stream(stream);
+    const listing::stream_walk walk = listing::walk_stream(in.held, in.size);
     std::string text;
     listing::write_listing(walk, v, args.options, text);
     print_listing(text);

@@ -17,7 +17,9 @@ struct listing_options {
     std::int64_t offset = 0;    // where the stream starts in IN, for the header
 };
 
-// Appends the listing of `walk` to `out`.
+// Appends the listing of `walk` to `out`. Its data lines show every byte
+// of IN after the stream: but for a summary only, the walk must hold all
+// of IN.
 void write_listing(const stream_walk& walk, verdict v, const listing_options& options, std::string& out);
 
 }  // namespace listing

@@ -12,15 +12,15 @@ namespace {
 
 class walker {
 public:
-    explicit walker(std::span<const std::uint8_t> bytes)
+    walker(std::span<const std::uint8_t> bytes, std::int64_t size)
     {
         // What a read of READ_LIMIT bytes and one more brings, as
         // codec::read_in_buf has it.
-        const auto read = std::min(bytes.size(), static_cast<std::size_t>(codec::READ_LIMIT));
+        const auto read = static_cast<std::size_t>(std::min<std::int64_t>(size, codec::READ_LIMIT));
         read_.bytes = static_cast<std::int32_t>(read);
-        read_.goes_on = bytes.size() > read;
+        read_.goes_on = size > static_cast<std::int64_t>(read);
         read_.next_byte = read_.goes_on ? bytes[read] : std::uint8_t{0};
-        w_.size = static_cast<std::int64_t>(bytes.size());
+        w_.size = size;
         w_.read_nibbles = 2 * static_cast<std::int64_t>(read);
         w_.nibbles.resize(2 * read + codec::IN_OVERREAD);
         for (std::size_t i = 0; i < read; ++i) {
@@ -171,9 +171,14 @@ bool is_refusal(finding_kind kind)
     return false;
 }
 
+stream_walk walk_stream(std::span<const std::uint8_t> bytes, std::int64_t size)
+{
+    return walker(bytes, size).walk();
+}
+
 stream_walk walk_stream(std::span<const std::uint8_t> bytes)
 {
-    return walker(bytes).walk();
+    return walk_stream(bytes, static_cast<std::int64_t>(bytes.size()));
 }
 
 bool has_long_code(const token& t)

@@ -54,7 +54,7 @@ struct finding {
 };
 
 struct stream_walk {
-    std::span<const std::uint8_t> bytes;  // IN from the stream's start on, as given to walk_stream
+    std::span<const std::uint8_t> bytes;  // IN from the stream's start on, as far as it is held
     std::vector<std::uint8_t> nibbles;    // what nibdec reads, one nibble an entry, then IN_OVERREAD zeros
     std::vector<token> tokens;            // in stream order; an end marker is the last
     std::vector<finding> findings;        // at most one of each kind, in listing order
@@ -69,8 +69,14 @@ struct stream_walk {
     std::int64_t trailing_bytes() const { return size - stream_bytes; }
 };
 
-// Walks the stream held in `bytes` (IN from the stream's start on, all of
-// it), which must outlive the walk.
+// Walks the stream of an IN that has `size` bytes from the stream's start
+// on, of which `bytes` holds the first READ_LIMIT + 1 at least, or all
+// where there are fewer: all that the walk and its findings look at. The
+// bytes must outlive the walk; the listing's data lines need all of them.
+stream_walk walk_stream(std::span<const std::uint8_t> bytes, std::int64_t size);
+
+// Walks the stream held in `bytes`, IN from the stream's start on, all of
+// it.
 stream_walk walk_stream(std::span<const std::uint8_t> bytes);
 
 // Codes of at most this many continuation nibbles carry their number with

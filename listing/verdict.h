@@ -20,8 +20,8 @@ enum class verdict : std::uint8_t {
 verdict verdict_of(const stream_walk& walk);
 
 // What nibdec's own decoder does with the stream in `bytes` (IN from the
-// stream's start on): it reads as nibdec reads, decodes, and applies the
-// read limit.
+// stream's start on, all of it or its first READ_LIMIT + 1 bytes at
+// least): it reads as nibdec reads, decodes, and applies the read limit.
 struct decoding {
     codec::decode_status status;
     verdict v;

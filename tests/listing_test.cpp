@@ -3,6 +3,7 @@
 // hand-edited and faulty listings included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "codec/nibble_buffer.h"
@@ -235,6 +236,23 @@ TEST_P(ReadLimit, EndsWhereNibdecEnds)
         EXPECT_EQ(a.fault, "");
         EXPECT_TRUE(a.bytes == c.stream) << "codes: " << codes;
     }
+}
+
+// --summary and --check hold only the bytes that nibdec reads, and count
+// the rest of IN: those bytes and the count give the summary and the
+// verdict of the whole.
+TEST_P(ReadLimit, SummaryFromTheBytesNibdecReads)
+{
+    const limit_case& c = GetParam();
+    const std::size_t read = std::min(c.stream.size(), static_cast<std::size_t>(codec::READ_LIMIT) + 1);
+    // A copy of its own, whose end a bounds check sees.
+    const bytes held(c.stream.begin(), c.stream.begin() + static_cast<std::ptrdiff_t>(read));
+    const listing::stream_walk walk = listing::walk_stream(held, static_cast<std::int64_t>(c.stream.size()));
+    EXPECT_EQ(described(walk), c.tokens);
+    EXPECT_EQ(listing::decode_as_nibdec(held).v, c.verdict);
+    std::string text;
+    listing::write_listing(walk, c.verdict, {false, true, 0}, text);
+    EXPECT_EQ(text, listing_of(c.stream, false, true));
 }
 
 // clang-format off

@@ -11,6 +11,7 @@ import os
 import resource
 import subprocess
 import sys
+import threading
 
 from cli_harness import Context, Failure, Registry, Skip, check, main
 
@@ -158,6 +159,16 @@ def full_standard_output(t):
     check(result.stderr == CANT_WRITE.encode(), f"stderr {result.stderr!r}")
 
 
+def smallest_address_space(t, *args):
+    """The smallest address space, to 2 MiB, in which nibdump runs with
+    `args` and exits with status 0, as limits for run()."""
+    for mebibytes in range(4, 129, 2):
+        limits = {resource.RLIMIT_AS: mebibytes << 20}
+        if t.run(*args, limits=limits)[0] == 0:
+            return limits
+    raise Failure(f"nibdump {' '.join(args)} did not run in 128 MiB of address space")
+
+
 @case("posix")
 def out_of_memory(t):
     # The smallest address space in which a short stream is listed is too
@@ -167,13 +178,79 @@ def out_of_memory(t):
     t.write("short.nib", bytes.fromhex("4A BE 20"))
     with open(t.path("huge.nib"), "wb") as f:
         f.truncate(256 << 20)
-    for mebibytes in range(4, 129, 2):
-        limits = {resource.RLIMIT_AS: mebibytes << 20}
-        if t.run("short.nib", limits=limits)[0] == 0:
-            break
-    else:
-        raise Failure("nibdump did not run in 128 MiB of address space")
+    limits = smallest_address_space(t, "short.nib")
     t.expect(["huge.nib"], 1, OUT_OF_MEMORY, limits=limits)
+
+
+def zeros_summary(size, offset=0):
+    """The summary of an IN of `size` zero bytes from byte `offset` on, at
+    least three: an end marker, its pad nibble, and the trailing bytes."""
+    trailing = size - offset - 1
+    return (f"# nibdump listing: {size - offset} bytes of IN from byte {offset}\n"
+            f"warning: {trailing} trailing bytes follow the end marker, from byte 1 on; nibdec never reads them\n"
+            "summary: literal_runs=0 back_references=0 end_markers=1\n"
+            "summary: token_nibbles=1 code_nibbles=0 literal_nibbles=0 pad_nibbles=1 missing_nibbles=0\n"
+            f"summary: stream_bytes=1 trailing_bytes={trailing} end_marker=0\n"
+            "summary: decoded_nibbles=0 decoded_bytes=0 ratio=0.000\n"
+            "summary: verdict=decodes\n")
+
+
+def zeros_through_a_fifo(t, name, size):
+    """Makes the FIFO `name` and writes `size` zero bytes into it from a
+    thread, once a reader opens it, in blocks; a reader that stops early
+    ends the writing. Returns the thread."""
+    os.mkfifo(t.path(name))
+
+    def feed():
+        block = bytes(1 << 20)
+        try:
+            with open(t.path(name), "wb") as fifo:
+                for start in range(0, size, len(block)):
+                    fifo.write(block[:size - start])
+        except BrokenPipeError:
+            pass
+
+    thread = threading.Thread(target=feed, daemon=True)
+    thread.start()
+    return thread
+
+
+HUGE = 300 << 20
+
+
+@case("posix")
+def summary_and_check_of_a_huge_input_hold_only_what_nibdec_reads(t):
+    """An IN of 300 MiB, a sparse file and a FIFO, that starts with an end
+    marker: --summary counts its trailing bytes and --check gives its
+    verdict, skipping to --offset N by a seek or by reading, in the address
+    space that a small IN of one trailing byte past what nibdec reads
+    takes, which is far too small to hold IN."""
+    if t.instrumented:
+        raise Skip("a sanitizer or an emulator needs far more address space than nibdump")
+    small = READ_LIMIT + 2
+    t.write("small.nib", bytes(small))
+    t.expect(["--summary", "small.nib"], 0, zeros_summary(small))
+    limits = smallest_address_space(t, "--summary", "small.nib")
+    limits = {resource.RLIMIT_AS: limits[resource.RLIMIT_AS] + (4 << 20)}
+    check(limits[resource.RLIMIT_AS] < HUGE // 8, f"a small IN took {limits[resource.RLIMIT_AS] >> 20} MiB")
+    with open(t.path("huge.nib"), "wb") as f:
+        f.truncate(HUGE)
+    offset = 200 << 20
+    runs = [(["--summary"], 0, zeros_summary(HUGE)),
+            (["--check"], 0, ""),
+            (["--summary", "--offset", str(offset)], 0, zeros_summary(HUGE, offset)),
+            (["--check", "--offset", str(HUGE - 1)], 0, ""),
+            (["--summary", "--offset", str(HUGE + 1)], 1, OFFSET_PAST_THE_END)]
+    for args, status, stdout in runs:
+        for name in ["huge.nib", "huge.fifo"]:
+            feeder = zeros_through_a_fifo(t, name, HUGE) if name.endswith(".fifo") else None
+            try:
+                t.expect(args + [name], status, stdout, limits=limits)
+            except Failure as failure:
+                raise Failure(f"{name} {' '.join(args)}: {failure}") from failure
+            if feeder:
+                feeder.join(timeout=10)
+                os.remove(t.path(name))
 
 
 def corpus_streams(t):

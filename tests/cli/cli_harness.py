@@ -356,20 +356,22 @@ def fill(path, leave):
         f.truncate(max(0, f.tell() - leave))
 
 
-def strace_injecting(t, *injections):
-    """The command prefix that runs a program under strace with each of
-    `injections` (strace's -e inject=...), where strace can trace it: not
-    under an emulator, and only where strace is installed."""
+def run_traced(t, options, args):
+    """Runs the program with `args` under strace with `options`, where
+    strace can trace it: not under an emulator, and where it is installed."""
     strace = shutil.which("strace")
     if t.emulator or strace is None:
         raise Skip("needs strace, and the program run natively")
-    injected = [argument for injection in injections for argument in ["-e", f"inject={injection}"]]
-    return [strace, "-qq", "-o", os.devnull, *injected, "--"]
+    # LeakSanitizer cannot run under ptrace: the rest of AddressSanitizer can.
+    sanitizer = ["-E", f"ASAN_OPTIONS={os.environ.get('ASAN_OPTIONS', '')}:detect_leaks=0"]
+    return t.run_program(strace, "-qq", *options, *sanitizer, "--", t.program, *args)
 
 
 def run_injecting(t, injections, args):
-    prefix = strace_injecting(t, *injections)
-    return t.run_program(prefix[0], *prefix[1:], t.program, *args)
+    """Runs the program with `args`, each of `injections` (strace's
+    -e inject=...) failing the system calls it names."""
+    injected = [argument for injection in injections for argument in ["-e", f"inject={injection}"]]
+    return run_traced(t, ["-o", os.devnull, *injected], args)
 
 
 def register_shared_cases(registry, program):
@@ -659,11 +661,10 @@ def register_shared_cases(registry, program):
         # close of the descriptor that the new file was opened as.
         regular = next(shape for shape in OUT_SHAPES if shape.name == "regular file")
         trace = t.path("trace")
-        strace = strace_injecting(t)[0]
         for out in [p.out_name, "missing.out"]:
             if out == p.out_name:
                 regular.make(t, out, OLD)
-            t.run_program(strace, "-qq", "-o", trace, "-e", "trace=openat,open,close", "--", t.program, p.in_name, out)
+            run_traced(t, ["-o", trace, "-e", "trace=openat,open,close"], [p.in_name, out])
             with open(trace) as f:
                 calls = f.read().splitlines()
             os.remove(trace)

@@ -272,8 +272,10 @@ def signal_while_waiting_for_input_leaves_output(t):
     SIGTERM and SIGHUP with every shape, and every other signal that ends
     a process and can be caught with OUT missing."""
     others = [signal.SIGQUIT, signal.SIGABRT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGPIPE, signal.SIGALRM,
-              signal.SIGXCPU, signal.SIGVTALRM, signal.SIGPROF, signal.SIGPOLL, signal.SIGPWR, signal.SIGSYS,
-              signal.SIGRTMIN, signal.SIGRTMAX]
+              signal.SIGXCPU, signal.SIGVTALRM, signal.SIGPROF, signal.SIGPOLL, signal.SIGPWR, signal.SIGSYS]
+    # qemu and valgrind keep some of the real-time signals for themselves.
+    if not t.emulator:
+        others += [signal.SIGRTMIN, signal.SIGRTMAX]
     runs = [(shape, number) for shape in shapes_for(t) for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]]
     runs += [(None, number) for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP] + others]
     for shape, number in runs:

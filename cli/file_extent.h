@@ -15,6 +15,15 @@ namespace cli {
 // more than its size says: a caller reads on past them to see.
 std::int64_t bytes_past_position(std::FILE* file);
 
+// True for a terminal or a character device (/dev/zero), which may never
+// end: nothing counts what follows in it.
+bool may_never_end(std::FILE* file);
+
+// The bytes of `file` past its position, counted without holding them:
+// from a regular file's size, by reading a pipe to its end; 0 for what may
+// never end.
+std::int64_t count_rest(std::FILE* file);
+
 // Moves the position of `file` `n` bytes on by a seek, without reading
 // them; false where the seek fails, the position then as it was.
 bool seek_forward(std::FILE* file, std::int64_t n);

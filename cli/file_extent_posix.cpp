@@ -19,6 +19,12 @@ std::int64_t bytes_past_position(std::FILE* file)
     return static_cast<std::int64_t>(file_stat.st_size - position);
 }
 
+bool may_never_end(std::FILE* file)
+{
+    struct stat file_stat {};
+    return fstat(fileno(file), &file_stat) == 0 && S_ISCHR(file_stat.st_mode);
+}
+
 bool seek_forward(std::FILE* file, std::int64_t n)
 {
     const auto offset = static_cast<off_t>(n);

@@ -7,7 +7,8 @@
 // A run that fails, before the write or in it, leaves OUT as it was (see
 // cli/output_file.h). Messages go to standard output, or to standard error
 // where standard output is IN or OUT (cli/messages.h). The exit status is
-// 0 for a written stream and 1 on every failure.
+// 0 for a written stream, EXIT_REFUSED for a bad listing and EXIT_TROUBLE
+// for every other failure (cli/fail.h).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "cli/output_file.h"
 #include "cli/program.h"
 #include "cli/same_file.h"
+#include "cli/standard_file.h"
 #include "listing/listing_reader.h"
 
 namespace {
@@ -25,21 +27,25 @@ namespace {
 constexpr cli::program nibasm{"nibasm",
                               " in out\n"
                               "\n"
-                              "  in   the listing to assemble, in nibdump's format\n"
-                              "  out  the file to write the stream to (created, or replaced)\n"};
+                              "  in   the listing to assemble, in nibdump's format (- for standard input)\n"
+                              "  out  the file to write the stream to, created or replaced (- for standard output)\n"};
 
-std::FILE* open_input(const char* in_path, const char* out_path)
+const char* in_name;
+
+std::FILE* open_input(const cli::file_arguments& args)
 {
-    std::FILE* in_file = std::fopen(in_path, "rb");
+    in_name = cli::in_name(args.in_path);
+    std::FILE* in_file = cli::open_in(args.in_path);
     if (in_file == nullptr) {
-        cli::fail_with_usage("Can't open in\n\n");
+        cli::fail_with_usage("Can't open in\n\n", cli::system_cause(in_name));
     }
-    if (cli::is_same_file(in_file, out_path)) {
-        cli::fail_with_usage("Can't assemble a file onto itself: in and out are the same file\n\n");
+    if (cli::is_same_file(in_file, args.out_path)) {
+        cli::fail_with_usage("Can't assemble a file onto itself: in and out are the same file\n\n",
+                             {cli::out_name(args.out_path), "the same file as in"});
     }
     // Found before any work, as nibdec finds it.
-    if (!cli::names_a_file(out_path)) {
-        cli::fail_with_usage("Can't create/open out\n\n");
+    if (!cli::names_a_file(args.out_path)) {
+        cli::fail_with_usage("Can't create/open out\n\n", {args.out_path, "No such file or directory"});
     }
     return in_file;
 }
@@ -53,7 +59,7 @@ std::string read_listing(std::FILE* in_file)
         text.append(block, n);
     }
     if (std::ferror(in_file) != 0) {
-        cli::fail("Can't read in\n");
+        cli::fail("Can't read in\n", cli::system_cause(in_name));
     }
     return text;
 }
@@ -64,7 +70,8 @@ std::vector<std::uint8_t> assemble(const std::string& text)
     if (!result.ok()) {
         const std::string message =
             "Bad listing: line " + std::to_string(result.fault_line) + ": " + result.fault + "\n";
-        cli::fail(message.c_str());
+        const std::string reason = "line " + std::to_string(result.fault_line) + ": " + result.fault;
+        cli::refuse(message.c_str(), {in_name, reason.c_str()});
     }
     return std::move(result.bytes);
 }
@@ -79,13 +86,13 @@ int main(int argc, char* argv[])
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     cli::remove_new_output_on_signals();
-    cli::take_arguments(nibasm, argc, argv);
-    std::FILE* in_file = open_input(argv[1], argv[2]);
+    const cli::file_arguments args = cli::take_arguments(nibasm, argc, argv);
+    std::FILE* in_file = open_input(args);
     try {
         const std::vector<std::uint8_t> stream = assemble(read_listing(in_file));
-        cli::write_to_new_output(in_file, argv[2], stream.data(), stream.size());
+        cli::write_to_new_output(in_file, args.out_path, stream.data(), stream.size());
     } catch (const std::bad_alloc&) {
-        cli::fail("Out of memory\n");
+        cli::fail("Out of memory\n", {in_name, "Cannot allocate memory"});
     }
     return EXIT_SUCCESS;
 }

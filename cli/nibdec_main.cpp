@@ -9,17 +9,24 @@
 // and put the new file in OUT's place. A run that fails leaves OUT as it
 // found it (see cli/output_file.h). Messages go to standard output, or to
 // standard error where standard output is IN or OUT (cli/messages.h). The
-// exit status is 0 for a decoded file and 1 on every failure.
+// exit status is 0 for a decoded file (warnings or not), EXIT_REFUSED for a
+// refused stream (with --strict, one that has a warning), and
+// EXIT_TROUBLE for a usage error or a file that could not be opened, read
+// or written (cli/fail.h).
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "cli/fail.h"
+#include "cli/file_extent.h"
 #include "cli/output_file.h"
 #include "cli/prefault.h"
 #include "cli/program.h"
 #include "cli/same_file.h"
+#include "cli/standard_file.h"
+#include "cli/stream_messages.h"
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
 #include "codec/read_limit.h"
@@ -28,56 +35,58 @@ namespace {
 
 std::FILE* in_file;
 cli::output_file out_file;
+const char* in_name;
+bool strict;
 // The run's data: one instance for the process, as big as the largest run.
 codec::nibble_buffers buffers;
 
 constexpr cli::program nibdec{"nibdec",
-                              " in out\n"
+                              " [--strict] in out\n"
                               "\n"
-                              "  in   the compressed file to decode\n"
-                              "  out  the file to write the decoded bytes to (created, or replaced)\n"};
-
-// The limits that the messages below name.
-static_assert(codec::NIBBLE_CAPACITY / 2 == 65536, "\"decoded data exceeds 65536 bytes\"");
-static_assert(codec::READ_LIMIT == 131069, "\"no end marker in the first 131069 bytes\"");
+                              "  in        the compressed file to decode (- for standard input)\n"
+                              "  out       the file to write the decoded bytes to, created or replaced\n"
+                              "            (- for standard output)\n"
+                              "  --strict  refuse a stream that decodes with a warning: cut short, without\n"
+                              "            an end marker, or with data after it\n"};
 
 // Every failure after OUT is opened: OUT is left as it was found.
-[[noreturn]] void fail(const char* message)
+[[noreturn]] void fail_leaving_out(const char* message, cli::cause why, int status = cli::EXIT_TROUBLE)
 {
     cli::abandon_output(out_file);
-    cli::fail(message);
+    cli::fail(message, why, status);
 }
 
-// Ends the run on a refused stream, with the fault named, and returns for a
-// stream that decoded. Every status has its case, so a new one cannot go
-// without its message (-Wswitch).
-void refuse_unless_decoded(codec::decode_status status)
+[[noreturn]] void refuse(const char* message, const char* reason)
 {
-    switch (status) {
-    case codec::decode_status::ok:
-        return;
-    case codec::decode_status::distance_out_of_range:
-        fail("Corrupt stream: back-reference reaches before the start of the output\n");
-    case codec::decode_status::output_overflow:
-        fail("Corrupt stream: decoded data exceeds 65536 bytes\n");
-    case codec::decode_status::no_end_marker:
-        fail("Stream too long: no end marker in the first 131069 bytes\n");
+    fail_leaving_out(message, {in_name, reason}, cli::EXIT_REFUSED);
+}
+
+// A stream that decodes, but that a user should hear of: said as a
+// warning, or with --strict refused with the same words.
+void warn_or_refuse(const char* message)
+{
+    if (strict) {
+        refuse(message, "refused by --strict");
     }
+    cli::warn(message);
 }
 
-void open_files(const char* in_path, const char* out_path)
+void open_files(const cli::file_arguments& args)
 {
-    in_file = std::fopen(in_path, "rb");
+    in_name = cli::in_name(args.in_path);
+    strict = args.strict;
+    in_file = cli::open_in(args.in_path);
     if (in_file == nullptr) {
-        cli::fail_with_usage("Can't open in\n\n");
+        cli::fail_with_usage("Can't open in\n\n", cli::system_cause(in_name));
     }
     // Writing OUT replaces its contents, so an OUT that is IN would lose
     // the input.
-    if (cli::is_same_file(in_file, out_path)) {
-        cli::fail_with_usage("Can't decode a file onto itself: in and out are the same file\n\n");
+    if (cli::is_same_file(in_file, args.out_path)) {
+        cli::fail_with_usage("Can't decode a file onto itself: in and out are the same file\n\n",
+                             {cli::out_name(args.out_path), "the same file as in"});
     }
-    if (!cli::open_output(out_path, out_file)) {
-        cli::fail_with_usage("Can't create/open out\n\n");
+    if (!cli::open_output(args.out_path, out_file)) {
+        cli::fail_with_usage("Can't create/open out\n\n", cli::system_cause(cli::out_name(args.out_path)));
     }
     // One block read needs no stdio buffer, which would cost an allocation
     // and a fresh page.
@@ -90,7 +99,7 @@ codec::input_read read_input()
 {
     const std::size_t n = std::fread(buffers.in_buf, 1, codec::READ_LIMIT + 1, in_file);
     if (std::ferror(in_file) != 0) {
-        fail("Can't read in\n");
+        fail_leaving_out("Can't read in\n", cli::system_cause(in_name));
     }
     return codec::read_in_buf(buffers, n);
 }
@@ -112,14 +121,27 @@ void prefault_buffers()
     cli::prefault(buffers.out_buf, std::min(OUTPUT_GUESS * nibbles, sizeof buffers.out_buf));
 }
 
+// What the decoded stream's end says of IN: a token cut off by its end, no
+// end marker, or bytes after the stream, as many as there are, counted
+// without holding them where the read did not reach the end.
+void judge_the_end(const codec::input_read& read)
+{
+    const std::int64_t rest = read.goes_on ? cli::count_rest(in_file) : 0;
+    const std::string warning = cli::warning_message(read, buffers.stream_end, rest);
+    if (!warning.empty()) {
+        warn_or_refuse(warning.c_str());
+    }
+}
+
 std::int32_t decode_input(const codec::input_read& read)
 {
-    refuse_unless_decoded(codec::decode_read(buffers, read));
-    // The nibbles that the input lacked were decoded as 0, as the format
-    // has it; a stream meant to end so is rare, a file cut short is not.
-    if (buffers.stream_end > buffers.in_len) {
-        cli::warn("Warning: in ends inside a token; its missing nibbles were decoded as 0 (is the file cut short?)\n");
+    const codec::decode_status status = codec::decode_read(buffers, read);
+    if (status != codec::decode_status::ok) {
+        refuse(cli::refusal_message(status), status == codec::decode_status::no_end_marker
+                                                 ? "no end marker within the read"
+                                                 : "corrupt stream");
     }
+    judge_the_end(read);
     return codec::pack_nibbles(buffers);
 }
 
@@ -138,8 +160,7 @@ int main(int argc, char* argv[])
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     cli::remove_new_output_on_signals();
-    cli::take_arguments(nibdec, argc, argv);
-    open_files(argv[1], argv[2]);
+    open_files(cli::take_arguments(nibdec, argc, argv, true));
     prefault_buffers();
     write_output(decode_input(read_input()));
     return EXIT_SUCCESS;

@@ -1,6 +1,7 @@
-// nibdump [--code] [--summary | --check] [--offset N] IN: prints the
-// listing of the stream in IN, a line for each token, with what nibdec
-// would say about it (docs/listing.md).
+// nibdump [--code] [--summary] [--offset N] IN: prints the listing of the
+// stream in IN, a line for each token, with what nibdec would say about it
+// (docs/listing.md). nibdump --check [--strict] [--offset N] IN...: judges
+// each stream as nibdec would, with a line for each where there are several.
 //
 // One run, in order: read the arguments; open IN and pass over its first N
 // bytes; read what the run holds of the stream from there on, and with
@@ -11,10 +12,12 @@
 // so that an IN of any size takes no more memory than a small one.
 // Every message goes to standard output, but for a listing that cannot be
 // written there, and where standard output is IN itself (cli/messages.h).
-// The exit status is 0 for a listing printed, 1 on every failure; with
-// --check it is the verdict: 0 for a stream that ends with an end marker
-// within IN and that nibdec decodes, 1 for one that nibdec refuses, 2 for
-// one that it decodes but that has no end marker or runs past the end of IN.
+// The exit status is 0 for a listing printed and EXIT_TROUBLE on every
+// failure (cli/fail.h); with --check it is the verdict: 0 for a stream that
+// nibdec decodes without a warning, EXIT_REFUSED for one that it refuses
+// (with --strict, one that it warns of too), EXIT_WARNED for one that it
+// decodes with a warning, and EXIT_TROUBLE for an IN that cannot be read;
+// over several, the worst of them.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -31,6 +34,8 @@
 #include "cli/file_extent.h"
 #include "cli/messages.h"
 #include "cli/program.h"
+#include "cli/standard_file.h"
+#include "cli/stream_messages.h"
 #include "codec/nibble_buffer.h"
 #include "listing/listing_writer.h"
 #include "listing/stream_walk.h"
@@ -39,21 +44,27 @@
 namespace {
 
 constexpr cli::program nibdump{"nibdump",
-                               " [--code] [--summary | --check] [--offset N] in\n"
+                               " [--code] [--summary] [--offset N] in\n"
+                               "       nibdump --check [--strict] [--offset N] in...\n"
                                "\n"
-                               "  in          the compressed file to list, a line for each token\n"
+                               "  in          the compressed file to list, a line for each token (- for\n"
+                               "              standard input)\n"
                                "  --code      show each token's code nibbles\n"
                                "  --summary   print only the findings and the summary\n"
-                               "  --check     print nothing; exit 0 for a whole stream that nibdec decodes,\n"
-                               "              1 for one it refuses, 2 for one cut short or without an end marker\n"
-                               "  --offset N  list the stream that starts at byte N of in\n"};
+                               "  --check     judge each stream as nibdec would, and print a line for each\n"
+                               "              where there are several: exit 0 where nibdec decodes all\n"
+                               "              without a warning, 2 where it warns, 1 where it refuses one,\n"
+                               "              3 where a file cannot be read\n"
+                               "  --strict    with --check, count a warning as a refusal\n"
+                               "  --offset N  take the stream that starts at byte N of in\n"};
 
 using cli::print_usage;
 
 struct arguments {
-    const char* in_path = nullptr;
+    std::vector<const char*> in_paths;
     listing::listing_options options;
     bool check = false;
+    bool strict = false;
 };
 
 std::int64_t byte_count(std::string_view text)
@@ -77,17 +88,21 @@ arguments read_arguments(int argc, char* argv[])
             args.options.summary_only = true;
         } else if (arg == "--check") {
             args.check = true;
+        } else if (arg == "--strict") {
+            args.strict = true;
         } else if (arg == "--offset" && i + 1 < argc) {
             args.options.offset = byte_count(argv[++i]);
         } else if (arg.starts_with("--offset=")) {
             args.options.offset = byte_count(arg.substr(9));
-        } else if (args.in_path == nullptr && (!arg.starts_with("-") || arg == "-")) {
-            args.in_path = argv[i];
+        } else if (!arg.starts_with("-") || arg == "-") {
+            args.in_paths.push_back(argv[i]);
         } else {
             print_usage();
         }
     }
-    if (args.in_path == nullptr || (args.check && args.options.summary_only)) {
+    const bool one_in = args.in_paths.size() == 1;
+    if (args.in_paths.empty() || (!args.check && !one_in) || (args.check && args.options.summary_only) ||
+        (args.strict && !args.check)) {
         print_usage();
     }
     return args;
@@ -96,12 +111,13 @@ arguments read_arguments(int argc, char* argv[])
 // Bytes of IN read and let go at a time.
 constexpr std::size_t BLOCK = std::size_t{1} << 16;
 
-void fail_unless_read(std::FILE* in_file)
-{
-    if (std::ferror(in_file) != 0) {
-        cli::fail("Can't read in\n");
-    }
-}
+// Why IN could not be read, and how to say it: the message of a run over
+// one IN, and the file and reason after it.
+struct read_failure {
+    const char* message;
+    cli::cause why;
+    bool with_usage;
+};
 
 // Reads on from the position of IN to its end, or until `held` holds
 // `most` bytes.
@@ -116,7 +132,6 @@ void read_on(std::FILE* in_file, std::vector<std::uint8_t>& held, std::size_t mo
             break;
         }
     }
-    fail_unless_read(in_file);
 }
 
 // Passes over `most` bytes of IN from its position, or what there is where
@@ -139,7 +154,6 @@ std::int64_t pass_over(std::FILE* in_file, std::int64_t most)
             break;
         }
     }
-    fail_unless_read(in_file);
     return passed;
 }
 
@@ -153,26 +167,38 @@ struct input {
 // on. The walk, its findings and the verdict look at no other byte.
 constexpr std::size_t NIBDEC_READ = static_cast<std::size_t>(codec::READ_LIMIT) + 1;
 
-input read_input(const arguments& args)
+// Reads IN into `in`: all of it for a listing, what nibdec reads for the
+// summary and the verdict, with the bytes past it counted. False where it
+// cannot, with why in `failure`.
+bool read_input(const arguments& args, const char* path, input& in, read_failure& failure)
 {
-    std::FILE* in_file = std::fopen(args.in_path, "rb");
+    const char* const name = cli::in_name(path);
+    std::FILE* in_file = cli::open_in(path);
     if (in_file == nullptr) {
-        cli::fail_with_usage("Can't open in\n\n");
+        failure = {"Can't open in\n\n", cli::system_cause(name), true};
+        return false;
     }
-    if (pass_over(in_file, args.options.offset) < args.options.offset) {
-        cli::fail("Offset past the end of in\n");
-    }
-    input in;
+    const bool skipped = pass_over(in_file, args.options.offset) == args.options.offset;
     const bool listing = !args.check && !args.options.summary_only;
-    read_on(in_file, in.held, listing ? in.held.max_size() : NIBDEC_READ);
-    in.size = static_cast<std::int64_t>(in.held.size());
-    // The summary counts the trailing bytes; --check's verdict needs none
-    // of them.
-    if (!listing && !args.check && in.held.size() == NIBDEC_READ) {
-        in.size += pass_over(in_file, std::numeric_limits<std::int64_t>::max());
+    if (skipped && std::ferror(in_file) == 0) {
+        read_on(in_file, in.held, listing ? in.held.max_size() : NIBDEC_READ);
+        in.size = static_cast<std::int64_t>(in.held.size());
+        // A terminal or a device may never end: what follows in it goes
+        // uncounted.
+        if (!listing && in.held.size() == NIBDEC_READ && !cli::may_never_end(in_file)) {
+            in.size += pass_over(in_file, std::numeric_limits<std::int64_t>::max());
+        }
     }
-    std::fclose(in_file);
-    return in;
+    const bool read = std::ferror(in_file) == 0;
+    if (!read) {
+        failure = {"Can't read in\n", cli::system_cause(name), false};
+    } else if (!skipped) {
+        failure = {"Offset past the end of in\n", {name, "the offset lies past its end"}, false};
+    }
+    if (in_file != stdin) {
+        std::fclose(in_file);
+    }
+    return read && skipped;
 }
 
 // The listing goes out in one piece; a standard output that cannot take it
@@ -182,33 +208,109 @@ void print_listing(const std::string& text)
 {
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     if (!written || std::fflush(stdout) != 0) {
+        const cli::cause why = cli::system_cause("stdout");
         std::fputs("Can't write the listing\n", stderr);
-        std::exit(EXIT_FAILURE);
+        cli::say_cause(why);
+        std::exit(cli::EXIT_TROUBLE);
     }
 }
 
-int exit_status(listing::verdict v)
+// What nibdec makes of a stream: refused, decoded with a warning, or
+// decoded, with its words ("" for the last).
+struct judgement {
+    int status;
+    std::string words;
+};
+
+judgement judge(const arguments& args, const input& in)
 {
-    switch (v) {
-    case listing::verdict::decodes:
-        return 0;
-    case listing::verdict::refused:
-        return 1;
-    case listing::verdict::incomplete:
-        break;
+    const listing::decoding d = listing::decode_as_nibdec(in.held);
+    if (d.status != codec::decode_status::ok) {
+        return {cli::EXIT_REFUSED, cli::refusal_message(d.status)};
     }
-    return 2;
+    const std::int64_t read = d.read.bytes + (d.read.goes_on ? 1 : 0);
+    const std::string warning = cli::warning_message(d.read, d.stream_end, in.size - read);
+    if (warning.empty()) {
+        return {cli::EXIT_CLEAN, ""};
+    }
+    return {args.strict ? cli::EXIT_REFUSED : cli::EXIT_WARNED, warning};
 }
 
-// Lists the stream, or with --check only judges it; returns the exit status.
+// How bad a status is, for the worst of several: a file that could not
+// be read, a refusal, a warning, none.
+int badness(int status)
+{
+    switch (status) {
+    case cli::EXIT_TROUBLE:
+        return 3;
+    case cli::EXIT_REFUSED:
+        return 2;
+    case cli::EXIT_WARNED:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// The line of one IN among several: "FILE: ok", "FILE: warning: ...",
+// "FILE: refused: ...", in the words of nibdec's message.
+void print_check_line(const char* path, const judgement& j)
+{
+    std::string words = j.words;
+    if (words.starts_with("Warning: ")) {
+        words.erase(0, 9);
+    }
+    if (!words.empty() && words.back() == '\n') {
+        words.pop_back();
+    }
+    const char* kind = j.status == cli::EXIT_CLEAN ? "ok" : j.status == cli::EXIT_WARNED ? "warning: " : "refused: ";
+    std::printf("%s: %s%s\n", cli::in_name(path), kind, words.c_str());
+}
+
+// Judges each IN; returns the worst status. One IN alone prints nothing
+// but for a file that cannot be read.
+int check(const arguments& args)
+{
+    const bool lines = args.in_paths.size() > 1;
+    int worst = cli::EXIT_CLEAN;
+    for (const char* path : args.in_paths) {
+        input in;
+        read_failure failure{};
+        int status = cli::EXIT_TROUBLE;
+        if (!read_input(args, path, in, failure)) {
+            if (!lines) {
+                failure.with_usage ? cli::fail_with_usage(failure.message, failure.why)
+                                   : cli::fail(failure.message, failure.why);
+            }
+            cli::say_cause(failure.why);
+        } else {
+            const judgement j = judge(args, in);
+            status = j.status;
+            if (lines) {
+                print_check_line(path, j);
+            }
+        }
+        if (badness(status) > badness(worst)) {
+            worst = status;
+        }
+    }
+    if (lines && std::fflush(stdout) != 0) {
+        return cli::EXIT_TROUBLE;
+    }
+    return worst;
+}
+
+// Lists the stream; returns the exit status.
 int list(const arguments& args)
 {
-    const input in = read_input(args);
+    const char* const path = args.in_paths.front();
+    input in;
+    read_failure failure{};
+    if (!read_input(args, path, in, failure)) {
+        failure.with_usage ? cli::fail_with_usage(failure.message, failure.why) : cli::fail(failure.message, failure.why);
+    }
     // The verdict is what nibdec's own decoder does with the stream.
     const listing::verdict v = listing::decode_as_nibdec(in.held).v;
-    if (args.check) {
-        return exit_status(v);
-    }
     const listing::stream_walk walk = listing::walk_stream(in.held, in.size);
     std::string text;
     listing::write_listing(walk, v, args.options, text);
@@ -222,10 +324,10 @@ int main(int argc, char* argv[])
 {
     cli::answer_help_and_version(nibdump, argc, argv);
     const arguments args = read_arguments(argc, argv);
-    cli::keep_messages_out_of(args.in_path, nullptr);
+    cli::keep_messages_out_of(args.in_paths.size() == 1 ? args.in_paths.front() : nullptr, nullptr);
     try {
-        return list(args);
+        return args.check ? check(args) : list(args);
     } catch (const std::bad_alloc&) {
-        cli::fail("Out of memory\n");
+        cli::fail("Out of memory\n", {cli::in_name(args.in_paths.front()), "Cannot allocate memory"});
     }
 }

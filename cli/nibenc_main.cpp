@@ -9,8 +9,9 @@
 // fails, before the write or in it, leaves OUT as it was (see
 // cli/output_file.h). Messages go to
 // standard output, or to standard error where standard output is IN or
-// OUT (cli/messages.h). The exit status is 0 for a written stream and 1 on
-// every failure.
+// OUT (cli/messages.h). The exit status is 0 for a written stream,
+// EXIT_REFUSED for an IN too large, and EXIT_TROUBLE for every other
+// failure (cli/fail.h).
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -19,52 +20,69 @@
 #include <vector>
 
 #include "cli/fail.h"
+#include "cli/file_extent.h"
 #include "cli/heap_reserve.h"
 #include "cli/output_file.h"
 #include "cli/program.h"
 #include "cli/round_trip.h"
 #include "cli/same_file.h"
+#include "cli/standard_file.h"
 #include "encoder/encoder.h"
 
 namespace {
 
 using cli::fail;
 
+const char* in_name;
+
 constexpr cli::program nibenc{"nibenc",
                               " in out\n"
                               "\n"
-                              "  in   the file to compress, at most 65536 bytes\n"
-                              "  out  the file to write the compressed stream to (created, or replaced)\n"};
+                              "  in   the file to compress, at most 65536 bytes (- for standard input)\n"
+                              "  out  the file to write the compressed stream to, created or replaced\n"
+                              "       (- for standard output)\n"};
 
 // The limit that the usage text and a message name.
 static_assert(encoder::ENCODE_LIMIT == 65536, "\"at most 65536 bytes\"");
 
-std::FILE* open_input(const char* in_path, const char* out_path)
+std::FILE* open_input(const cli::file_arguments& args)
 {
-    std::FILE* in_file = std::fopen(in_path, "rb");
+    in_name = cli::in_name(args.in_path);
+    std::FILE* in_file = cli::open_in(args.in_path);
     if (in_file == nullptr) {
-        cli::fail_with_usage("Can't open in\n\n");
+        cli::fail_with_usage("Can't open in\n\n", cli::system_cause(in_name));
     }
-    if (cli::is_same_file(in_file, out_path)) {
-        cli::fail_with_usage("Can't compress a file onto itself: in and out are the same file\n\n");
+    if (cli::is_same_file(in_file, args.out_path)) {
+        cli::fail_with_usage("Can't compress a file onto itself: in and out are the same file\n\n",
+                             {cli::out_name(args.out_path), "the same file as in"});
     }
     // Found before any work, as nibdec finds it.
-    if (!cli::names_a_file(out_path)) {
-        cli::fail_with_usage("Can't create/open out\n\n");
+    if (!cli::names_a_file(args.out_path)) {
+        cli::fail_with_usage("Can't create/open out\n\n", {args.out_path, "No such file or directory"});
     }
     return in_file;
 }
 
-// All of IN, or a refusal: one byte past the limit is enough to tell.
+// All of IN, or a refusal: one byte past the limit is enough to tell, and
+// the size of what is refused is counted without holding it.
 std::vector<std::uint8_t> read_input(std::FILE* in_file)
 {
     std::vector<std::uint8_t> input(encoder::ENCODE_LIMIT + 1);
     const std::size_t n = std::fread(input.data(), 1, input.size(), in_file);
     if (std::ferror(in_file) != 0) {
-        fail("Can't read in\n");
+        fail("Can't read in\n", cli::system_cause(in_name));
     }
     if (n > encoder::ENCODE_LIMIT) {
-        fail("Input too large: nibenc compresses at most 65536 bytes\n");
+        char reason[96];
+        if (cli::may_never_end(in_file)) {
+            std::snprintf(reason, sizeof reason, "more than %zu bytes, the most nibenc compresses",
+                          encoder::ENCODE_LIMIT);
+        } else {
+            const long long size = static_cast<long long>(n) + cli::count_rest(in_file);
+            std::snprintf(reason, sizeof reason, "%lld bytes, more than the %zu that nibenc compresses", size,
+                          encoder::ENCODE_LIMIT);
+        }
+        cli::refuse("Input too large: nibenc compresses at most 65536 bytes\n", {in_name, reason});
     }
     input.resize(n);
     return input;
@@ -75,7 +93,7 @@ std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& input)
     std::vector<std::uint8_t> stream = encoder::encode(input);
     // A stream that does not decode back is a fault of the encoder's.
     if (!cli::decodes_back_to(stream, input)) {
-        fail("Internal error: the stream does not decode back to the input\n");
+        fail("Internal error: the stream does not decode back to the input\n", {in_name, "internal error"});
     }
     return stream;
 }
@@ -90,15 +108,15 @@ int main(int argc, char* argv[])
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     cli::remove_new_output_on_signals();
-    cli::take_arguments(nibenc, argc, argv);
-    std::FILE* in_file = open_input(argv[1], argv[2]);
+    const cli::file_arguments args = cli::take_arguments(nibenc, argc, argv);
+    std::FILE* in_file = open_input(args);
     try {
         const std::vector<std::uint8_t> input = read_input(in_file);
         cli::reserve_heap(encoder::encode_memory_bound(input.size()));
         const std::vector<std::uint8_t> stream = compress(input);
-        cli::write_to_new_output(in_file, argv[2], stream.data(), stream.size());
+        cli::write_to_new_output(in_file, args.out_path, stream.data(), stream.size());
     } catch (const std::bad_alloc&) {
-        fail("Out of memory\n");
+        fail("Out of memory\n", {in_name, "Cannot allocate memory"});
     }
     return EXIT_SUCCESS;
 }

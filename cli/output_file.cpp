@@ -1,12 +1,14 @@
 #include "cli/output_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "cli/fail.h"
 #include "cli/output_file_platform.h"
+#include "cli/standard_file.h"
 
 namespace cli {
 namespace {
@@ -52,8 +54,11 @@ in_place_result write_in_place(int descriptor, const std::uint8_t* data, std::si
     if (write_at(descriptor, 0, data, size) && set_size(descriptor, new_size) && flush_to_disk(descriptor)) {
         return in_place_result::written;
     }
+    // The reason of the failure, not of the steps that put OUT back.
+    const int failure = errno;
     const bool put_back =
         write_at(descriptor, 0, old.get(), kept) && set_size(descriptor, old_size) && flush_to_disk(descriptor);
+    errno = failure;
     return put_back ? in_place_result::left : in_place_result::damaged;
 }
 
@@ -74,8 +79,10 @@ void abandon_output(output_file& out)
 
 void write_and_close(std::FILE* in_file, output_file& out, const std::uint8_t* data, std::size_t size)
 {
+    const char* const name = out_name(out.path);
     if (out.kind == output_kind::in_place) {
         const in_place_result result = write_in_place(out.descriptor, data, size);
+        const cause why = system_cause(name);
         std::fclose(in_file);
         // Flushed to the disk, the new bytes are in OUT whatever the
         // closing says; it only lets go of the lock.
@@ -84,21 +91,30 @@ void write_and_close(std::FILE* in_file, output_file& out, const std::uint8_t* d
         case in_place_result::written:
             return;
         case in_place_result::left:
-            fail("Can't write out\n");
+            fail("Can't write out\n", why);
         case in_place_result::room_unknown:
-            fail("Can't write out in place: the room for it can be neither reserved nor checked\n");
+            fail("Can't write out in place: the room for it can be neither reserved nor checked\n",
+                 {name, "its file system reserves no room, nor tells how much is free"});
         case in_place_result::damaged:
-            fail("Can't write out, nor put back what it held: out is damaged\n");
+            fail("Can't write out, nor put back what it held: out is damaged\n", why);
         }
     }
     bool done = write_all(out.descriptor, data, size);
+    cause why = system_cause(name);
     std::fclose(in_file);
-    done = close_output(out.descriptor) && done;
+    if (!close_output(out.descriptor) && done) {
+        why = system_cause(name);
+        done = false;
+    }
     if (out.kind == output_kind::replaced) {
-        done = finish_new_file(done);
+        const bool replaced = finish_new_file(done);
+        if (done && !replaced) {
+            why = system_cause(name);
+        }
+        done = replaced;
     }
     if (!done) {
-        fail("Can't write out\n");
+        fail("Can't write out\n", why);
     }
 }
 
@@ -120,7 +136,7 @@ void write_to_new_output(std::FILE* in_file, const char* path, const std::uint8_
 {
     output_file out{};
     if (!open_output(path, out)) {
-        fail_with_usage("Can't create/open out\n\n");
+        fail_with_usage("Can't create/open out\n\n", system_cause(out_name(path)));
     }
     write_and_close(in_file, out, data, size);
 }

@@ -22,7 +22,7 @@
 // disk) puts them back.
 //
 // An OUT that is not a regular file (a device, a FIFO), or that names one
-// of the program's own descriptors (/dev/stdout, /dev/fd/N,
+// of the program's own descriptors (`-`, /dev/stdout, /dev/fd/N,
 // /proc/self/fd/N), is written as it is, through that descriptor, at its
 // position or appending where it appends, and never emptied nor removed.
 #pragma once
@@ -42,6 +42,7 @@ enum class output_kind : std::uint8_t {
 struct output_file {
     int descriptor;  // the new file, or OUT (the file its links lead to)
     output_kind kind;
+    const char* path;  // OUT as given, for the messages
 };
 
 // False for a path that names no file at all: the empty one.
@@ -51,7 +52,8 @@ bool names_a_file(const char* path);
 // will replace it, or opens OUT itself. False when OUT can be neither
 // replaced nor opened for writing (an empty path names no file; a file
 // written in place must open for reading too, to keep what it held),
-// which is the "Can't create/open out" of the programs.
+// which is the "Can't create/open out" of the programs; errno (or the last
+// error) then says why.
 bool open_output(const char* path, output_file& out);
 
 // For a run that fails before its write: closes the file and removes the
@@ -62,7 +64,8 @@ void abandon_output(output_file& out);
 // output; a replaced OUT is then renamed into place. A failed write, close
 // or rename, which is where a full disk shows, leaves OUT as it was found
 // (a device or a pipe as far as the write went), removes the new file,
-// prints "Can't write out" and ends the program with status 1; so does an
+// prints "Can't write out" and the reason, and ends the program with
+// EXIT_TROUBLE; so does an
 // OUT written in place whose room can be neither reserved nor checked,
 // with its own message, and one whose old bytes could not be put back
 // after a failure, which says that OUT is damaged.

@@ -14,6 +14,7 @@
 
 #include "cli/output_file.h"
 #include "cli/output_file_platform.h"
+#include "cli/standard_file.h"
 
 namespace cli {
 namespace {
@@ -101,6 +102,7 @@ bool follow_links(const char* path, bool& followed)
 {
     const std::size_t length = std::strlen(path);
     if (length >= PATH_ROOM) {
+        errno = ENAMETOOLONG;
         return false;
     }
     std::memcpy(target_path, path, length + 1);
@@ -115,12 +117,14 @@ bool follow_links(const char* path, bool& followed)
         const std::size_t kept = link[0] == '/' ? 0 : directory_length(target_path);
         const auto added = static_cast<std::size_t>(link_length);
         if (kept + added >= PATH_ROOM) {
+            errno = ENAMETOOLONG;
             return false;
         }
         std::memcpy(target_path + kept, link, added);
         target_path[kept + added] = '\0';
         followed = true;
     }
+    errno = ELOOP;
     return false;
 }
 
@@ -207,7 +211,11 @@ room free_space_for(int descriptor, std::size_t size)
     const std::uint64_t needed = (blocks + blocks / (block / 4) + 3) * block;
     const auto held = static_cast<std::uint64_t>(status.st_blocks) * 512;
     const std::uint64_t free = static_cast<std::uint64_t>(system.f_bavail) * system.f_frsize;
-    return needed <= held || needed - held <= free ? room::reserved : room::none;
+    if (needed <= held || needed - held <= free) {
+        return room::reserved;
+    }
+    errno = ENOSPC;
+    return room::none;
 }
 
 bool same_identity(const struct stat& a, const struct stat& b)
@@ -259,6 +267,7 @@ bool open_own_descriptor(int named, output_file& out)
 {
     const int flags = fcntl(named, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
         return false;
     }
     out.descriptor = fcntl(named, F_DUPFD_CLOEXEC, 0);
@@ -323,6 +332,7 @@ bool size_of(int descriptor, std::int64_t& size)
 room reserve_room(int descriptor, std::size_t size, std::int64_t old_size)
 {
     if (!within_size_limit(size)) {
+        errno = EFBIG;
         return room::none;
     }
     if (size == 0) {
@@ -338,6 +348,7 @@ room reserve_room(int descriptor, std::size_t size, std::int64_t old_size)
     if (static_cast<std::int64_t>(size) > old_size) {
         [[maybe_unused]] const bool cut = set_size(descriptor, old_size);
     }
+    errno = error;
     return room::none;
 }
 
@@ -420,10 +431,12 @@ bool write_all(int descriptor, const std::uint8_t* data, std::size_t size)
 
 bool open_output(const char* path, output_file& out)
 {
+    out.path = path;
     if (!names_a_file(path)) {
+        errno = ENOENT;
         return false;
     }
-    const int named = own_descriptor_named(path);
+    const int named = is_standard(path) ? STDOUT_FILENO : own_descriptor_named(path);
     if (named >= 0) {
         return open_own_descriptor(named, out);
     }

@@ -7,6 +7,7 @@
 
 #include "cli/output_file.h"
 #include "cli/output_file_platform.h"
+#include "cli/standard_file.h"
 
 namespace cli {
 namespace {
@@ -237,8 +238,17 @@ bool flush_to_disk(int descriptor)
 
 bool open_output(const char* path, output_file& out)
 {
+    out.path = path;
     if (!names_a_file(path)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
+    }
+    if (is_standard(path)) {
+        // Standard output as it is: its handle, written with WriteFile,
+        // takes the bytes as they are.
+        out.descriptor = _dup(1);
+        out.kind = output_kind::direct;
+        return out.descriptor >= 0;
     }
     // The full path, as ReplaceFile takes it (wine's, at least, takes no
     // relative one); the new file's path follows from it.

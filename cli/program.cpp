@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/fail.h"
 #include "cli/messages.h"
 
 namespace cli {
@@ -41,13 +42,16 @@ void answer_help_and_version(const program& self, int argc, char* argv[])
     }
 }
 
-void take_arguments(const program& self, int argc, char* argv[])
+file_arguments take_arguments(const program& self, int argc, char* argv[], bool takes_strict)
 {
     answer_help_and_version(self, argc, argv);
-    if (argc != 3) {
+    const bool strict = takes_strict && argc > 1 && std::strcmp(argv[1], "--strict") == 0;
+    const int first = strict ? 2 : 1;
+    if (argc != first + 2) {
         print_usage();
     }
-    keep_messages_out_of(argv[1], argv[2]);
+    keep_messages_out_of(argv[first], argv[first + 1]);
+    return {argv[first], argv[first + 1], strict};
 }
 
 void write_usage(std::FILE* stream)
@@ -61,7 +65,12 @@ void write_usage(std::FILE* stream)
 void print_usage()
 {
     write_usage(message_stream());
-    std::exit(EXIT_FAILURE);
+    std::exit(EXIT_TROUBLE);
+}
+
+const char* program_name()
+{
+    return self_program->name;
 }
 
 }  // namespace cli

@@ -9,8 +9,11 @@ namespace cli {
 // identity rather than by the spelling of the path: links, `./x` against
 // `x` and other aliases all count, and so do devices and pipes
 // (`/dev/stdout` is standard output). A path that names no file yet is
-// never the same file.
+// never the same file. `-` is standard output, as an OUT of that name.
 bool is_same_file(std::FILE* file, const char* path);
+
+// True when the two open files are one, by identity.
+bool is_same_open_file(std::FILE* a, std::FILE* b);
 
 // True when `path` names the file open as `descriptor` itself, not through
 // a symbolic link (such as /dev/stdout), so that removing `path` removes

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "cli/same_file.h"
+#include "cli/standard_file.h"
 
 namespace cli {
 namespace {
@@ -12,15 +13,20 @@ bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INF
            a.nFileIndexLow == b.nFileIndexLow;
 }
 
+bool information_of(int descriptor, BY_HANDLE_FILE_INFORMATION& info)
+{
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the CRT hands out OS handles as integers
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) != 0;
+}
+
 // Whether `path` names the file open as `descriptor`. `flags` says how the
 // path is opened to ask: FILE_FLAG_OPEN_REPARSE_POINT asks a link about
 // itself rather than about the file it points to.
 bool names_open_file(const char* path, int descriptor, DWORD flags)
 {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the CRT hands out OS handles as integers
-    const auto open_handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
     BY_HANDLE_FILE_INFORMATION open_info{};
-    if (open_handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(open_handle, &open_info) == 0) {
+    if (!information_of(descriptor, open_info)) {
         return false;
     }
     // Opened for no access at all: only to ask the file who it is.
@@ -37,8 +43,18 @@ bool names_open_file(const char* path, int descriptor, DWORD flags)
 
 }  // namespace
 
+bool is_same_open_file(std::FILE* a, std::FILE* b)
+{
+    BY_HANDLE_FILE_INFORMATION a_info{};
+    BY_HANDLE_FILE_INFORMATION b_info{};
+    return information_of(_fileno(a), a_info) && information_of(_fileno(b), b_info) && same_identity(a_info, b_info);
+}
+
 bool is_same_file(std::FILE* file, const char* path)
 {
+    if (is_standard(path)) {
+        return is_same_open_file(file, stdout);
+    }
     return names_open_file(path, _fileno(file), 0);
 }
 

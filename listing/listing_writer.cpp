@@ -252,7 +252,7 @@ private:
             text(w_.trailing_bytes() == 1 ? " trailing byte follows" : " trailing bytes follow");
             text(" the end marker, from byte ");
             number(w_.stream_bytes);
-            text(" on; nibdec never reads them\n");
+            text(" on; nibdec decodes none of them\n");
             break;
         }
     }

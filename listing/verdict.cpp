@@ -25,12 +25,12 @@ decoding decode_as_nibdec(std::span<const std::uint8_t> bytes)
     const codec::input_read read = codec::copy_into_in_buf(*buffers, bytes.data(), bytes.size());
     const codec::decode_status status = codec::decode_read(*buffers, read);
     if (status != codec::decode_status::ok) {
-        return {status, verdict::refused};
+        return {status, verdict::refused, read, buffers->stream_end};
     }
     // A stream that nibdec decodes while IN goes on past the read ended at
     // an end marker: within the read, or just past it.
     const bool end_marker = buffers->stream_end < 2 * read.bytes || read.goes_on;
-    return {status, end_marker ? verdict::decodes : verdict::incomplete};
+    return {status, end_marker ? verdict::decodes : verdict::incomplete, read, buffers->stream_end};
 }
 
 }  // namespace listing

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "codec/decoder.h"
+#include "codec/read_limit.h"
 #include "listing/stream_walk.h"
 
 namespace listing {
@@ -25,6 +26,8 @@ verdict verdict_of(const stream_walk& walk);
 struct decoding {
     codec::decode_status status;
     verdict v;
+    codec::input_read read;  // what nibdec read of the stream
+    std::int32_t stream_end;  // where the decoder left the stream: codec/decoder.h
 };
 
 decoding decode_as_nibdec(std::span<const std::uint8_t> bytes);

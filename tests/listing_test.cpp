@@ -158,7 +158,7 @@ TEST(Listing, TextOfEachKindOfLine)
               "       0        0.0  literal count=2 nibbles=AB         ; out=0\n"
               "       3        1.5  match length=4 distance=2          ; out=2 from=0 overlap\n"
               "       5        2.5  end                                ; out=6\n"
-              "warning: 2 trailing bytes follow the end marker, from byte 3 on; nibdec never reads them\n"
+              "warning: 2 trailing bytes follow the end marker, from byte 3 on; nibdec decodes none of them\n"
               "       6        3.0  data FF 11\n"
               "summary: literal_runs=1 back_references=1 end_markers=1\n"
               "summary: token_nibbles=3 code_nibbles=1 literal_nibbles=2 pad_nibbles=0 missing_nibbles=0\n"
@@ -188,7 +188,7 @@ TEST(Listing, SummaryOnlyKeepsTheFindings)
 {
     EXPECT_EQ(listing_of(from_hex("00 FF"), false, true),
               "# nibdump listing: 2 bytes of IN from byte 0\n"
-              "warning: 1 trailing byte follows the end marker, from byte 1 on; nibdec never reads them\n"
+              "warning: 1 trailing byte follows the end marker, from byte 1 on; nibdec decodes none of them\n"
               "summary: literal_runs=0 back_references=0 end_markers=1\n"
               "summary: token_nibbles=1 code_nibbles=0 literal_nibbles=0 pad_nibbles=1 missing_nibbles=0\n"
               "summary: stream_bytes=1 trailing_bytes=1 end_marker=0\n"

@@ -16,6 +16,7 @@ as a skipped test.
 import argparse
 import contextlib
 import dataclasses
+import errno
 import fcntl
 import os
 import resource
@@ -28,6 +29,9 @@ import threading
 import time
 
 SKIPPED = 77
+
+# The programs' exit statuses.
+CLEAN, REFUSED, WARNED, TROUBLE = 0, 1, 2, 3
 
 
 class Failure(Exception):
@@ -123,13 +127,34 @@ class Context:
             return text
         return (text.replace("\n", "\r\n") if self.platform == "windows" else text).encode()
 
-    def expect(self, args, status, stdout, stderr="", **options):
+    def cause_line(self, path, reason):
+        """The line on standard error that names the file and why, after a
+        failure: `reason` a text of the program's, or an errno, which is the
+        system's text (on Windows, whatever it says)."""
+        name = os.path.basename(self.program).removesuffix(".exe")
+        if isinstance(reason, int):
+            reason = None if self.platform == "windows" else os.strerror(reason)
+        return f"{name}: {path}: " if reason is None else f"{name}: {path}: {reason}\n"
+
+    def expect(self, args, status, stdout, stderr="", cause=None, **options):
         """Runs the program and requires `status`, `stdout` and `stderr`,
-        each a text, whose line breaks are the platform's, or bytes, exactly."""
+        each a text, whose line breaks are the platform's, or bytes, exactly;
+        with `cause`, a (path, reason) of cause_line, that line after
+        `stderr`. A path "IN" or "OUT" stands for the last but one or the
+        last of `args`."""
         actual_status, actual_stdout, actual_stderr = self.run(*args, **options)
         stdout, stderr = self.text(stdout), self.text(stderr)
+        if cause:
+            path = {"IN": args[-2] if len(args) > 1 else None, "OUT": args[-1]}.get(cause[0], cause[0])
+            line = self.text(self.cause_line(path, cause[1]))
+            if not line.endswith(self.text("\n")):
+                # A reason in the system's words, which are the platform's.
+                check(actual_stderr.startswith(stderr + line) and actual_stderr.endswith(self.text("\n")),
+                      f"stderr {actual_stderr[:96]!r}, expected {stderr + line!r} and a reason")
+                actual_stderr = stderr + line
+            stderr += line
         check(actual_stdout == stdout, f"stdout {actual_stdout[:64]!r}, expected {stdout[:64]!r} (stderr {actual_stderr[:64]!r}, status {actual_status})")
-        check(actual_stderr == stderr, f"stderr {actual_stderr[:64]!r}, expected {stderr[:64]!r}")
+        check(actual_stderr == stderr, f"stderr {actual_stderr[:96]!r}, expected {stderr[:96]!r}")
         check(actual_status == status, f"exit status {actual_status}, expected {status}")
 
     def listing(self):
@@ -200,6 +225,7 @@ class Program:
     large_input: bytes
     refused_input: bytes
     refusal: str
+    refusal_reason: str
     in_name: str
     out_name: str
     cant_open_in: str = "Can't open in\n\n"
@@ -268,17 +294,18 @@ def shapes_for(t):
     return [shape for shape in OUT_SHAPES if t.platform in shape.platforms]
 
 
-def fails_leaving_output(t, args, stdout, stderr="", **options):
+def fails_leaving_output(t, args, stdout, stderr="", status=TROUBLE, cause=None, **options):
     """Runs the program with `args` (the last of them OUT), which must fail
-    printing `stdout` and `stderr` and leave OUT as it was, and nothing
-    else behind: first with OUT holding other data, as each shape of OUT,
-    which must keep it, then with OUT missing, named itself or by a
-    symbolic link, which must stay missing."""
+    with `status` printing `stdout` and `stderr` (and the line of `cause`,
+    as Context.expect has it) and leave OUT as it was, and nothing else
+    behind: first with OUT holding other data, as each shape of OUT, which
+    must keep it, then with OUT missing, named itself or by a symbolic
+    link, which must stay missing."""
     out = args[-1]
     for shape in shapes_for(t):
         shape.make(t, out, OLD)
         before = t.listing()
-        t.expect(args, 1, stdout, stderr, **options)
+        t.expect(args, status, stdout, stderr, cause, **options)
         shape.check(t, out, OLD, "a failed run")
         check(t.listing() == before, f"a failed run with OUT a {shape.name} left {t.listing()}, not {before}")
         shape.remove(t, out)
@@ -287,7 +314,7 @@ def fails_leaving_output(t, args, stdout, stderr="", **options):
         if name != out:
             os.symlink("missing.file", t.path(name))
         before = t.listing()
-        t.expect(args[:-1] + [name], 1, stdout, stderr, **options)
+        t.expect(args[:-1] + [name], status, stdout, stderr, cause, **options)
         check(t.listing() == before, f"a failed run with OUT {name} missing left {t.listing()}, not {before}")
         if name != out:
             os.remove(t.path(name))
@@ -385,7 +412,7 @@ def register_shared_cases(registry, program):
         t.write(p.in_name, p.accepted_input)
         for args in [[], [p.in_name], [p.in_name, p.out_name, "extra"], ["--bogus"],
                      ["--help", p.in_name, p.out_name], ["-V", p.in_name, p.out_name]]:
-            t.expect(args, 1, p.usage(t))
+            t.expect(args, TROUBLE, p.usage(t))
             check(not t.exists(p.out_name), f"the usage path with {args} created the output")
 
     @case()
@@ -398,23 +425,24 @@ def register_shared_cases(registry, program):
 
     @case()
     def missing_input_creates_no_output(t):
-        t.expect(["missing.in", p.out_name], 1, p.cant_open_in + p.usage(t))
+        t.expect(["missing.in", p.out_name], TROUBLE, p.cant_open_in + p.usage(t), cause=("missing.in", errno.ENOENT))
         check(not t.exists(p.out_name), "a missing input still created the output")
 
     @case()
     def output_in_a_missing_directory(t):
         t.write(p.in_name, p.accepted_input)
-        t.expect([p.in_name, os.path.join("no-such-directory", p.out_name)], 1, p.cant_create_out + p.usage(t))
+        t.expect([p.in_name, os.path.join("no-such-directory", p.out_name)], TROUBLE, p.cant_create_out + p.usage(t),
+                 cause=("OUT", errno.ENOENT))
 
     @case("posix")
     def directory_as_input_cannot_be_read(t):
         os.mkdir(t.path("folder"))
-        fails_leaving_output(t, ["folder", p.out_name], p.cant_read_in)
+        fails_leaving_output(t, ["folder", p.out_name], p.cant_read_in, cause=("folder", errno.EISDIR))
 
     @case("windows")
     def directory_as_input_cannot_be_opened(t):
         os.mkdir(t.path("folder"))
-        fails_leaving_output(t, ["folder", p.out_name], p.cant_open_in + p.usage(t))
+        fails_leaving_output(t, ["folder", p.out_name], p.cant_open_in + p.usage(t), cause=("folder", errno.EACCES))
 
     @case()
     def output_is_replaced(t):
@@ -452,7 +480,7 @@ def register_shared_cases(registry, program):
         os.mkdir(fixed)
         out = os.path.join("fixed", p.out_name)
         runs = [(p.in_name, 0, "", output, {}),
-                ("large.in", 1, p.cant_write_out, OLD, {"limits": {resource.RLIMIT_FSIZE: 8192}})]
+                ("large.in", TROUBLE, p.cant_write_out, OLD, {"limits": {resource.RLIMIT_FSIZE: 8192}})]
         for shape in shapes_for(t):
             for source, status, stdout, data, options in runs:
                 shape.make(t, out, OLD)
@@ -462,7 +490,8 @@ def register_shared_cases(registry, program):
                         os.lchown(os.path.join(fixed, name), *user)
                 os.chmod(fixed, 0o555)
                 try:
-                    t.expect([source, out], status, stdout, user=user, **options)
+                    cause = ("OUT", errno.EFBIG) if status else None
+                    t.expect([source, out], status, stdout, cause=cause, user=user, **options)
                 finally:
                     os.chmod(fixed, 0o755)
                 shape.check(t, out, data, f"from {source} into a closed directory")
@@ -501,7 +530,8 @@ def register_shared_cases(registry, program):
             raise Skip("no tmpfs can be mounted here")
         try:
             t.write(p.in_name, p.large_input)
-            fails_leaving_output(t, [p.in_name, os.path.join("small", p.out_name)], p.cant_write_out)
+            fails_leaving_output(t, [p.in_name, os.path.join("small", p.out_name)], p.cant_write_out,
+                                 cause=("OUT", errno.ENOSPC))
         finally:
             subprocess.run(["umount", "-l", small], check=False)
 
@@ -512,7 +542,7 @@ def register_shared_cases(registry, program):
         t.write(p.in_name, p.accepted_input)
         os.symlink("/dev/full", t.path("full-link"))
         for out in ["/dev/full", t.path("full-link")]:
-            t.expect([p.in_name, out], 1, p.cant_write_out)
+            t.expect([p.in_name, out], TROUBLE, p.cant_write_out, cause=("OUT", errno.ENOSPC))
             check(stat.S_ISCHR(os.stat(out).st_mode), f"{out} is no longer the device")
         check(os.path.islink(t.path("full-link")), "the link to /dev/full is gone")
 
@@ -526,7 +556,8 @@ def register_shared_cases(registry, program):
         # Over the file size limit the write fails part way: OUT must be
         # left whole, as the run found it.
         t.write(p.in_name, p.large_input)
-        fails_leaving_output(t, [p.in_name, p.out_name], p.cant_write_out, limits={resource.RLIMIT_FSIZE: 8192})
+        fails_leaving_output(t, [p.in_name, p.out_name], p.cant_write_out, cause=("OUT", errno.EFBIG),
+                             limits={resource.RLIMIT_FSIZE: 8192})
 
     @case()
     def same_file_by_identity_is_refused(t):
@@ -538,7 +569,7 @@ def register_shared_cases(registry, program):
         os.link(t.path("x.in"), t.path("hard.in"))
         os.symlink("x.in", t.path("soft.in"))
         for out in ["x.in", os.path.join(".", "x.in"), os.path.join("sub", "..", "x.in"), "hard.in", "soft.in"]:
-            t.expect(["x.in", out], 1, p.same_file + p.usage(t))
+            t.expect(["x.in", out], TROUBLE, p.same_file + p.usage(t), cause=("OUT", "the same file as in"))
             check(t.read("x.in") == p.accepted_input, f"out = {out} changed the input")
 
     @case("posix")
@@ -548,22 +579,24 @@ def register_shared_cases(registry, program):
         output, with nothing on standard error."""
         t.write(p.in_name, p.refused_input)
         t.write("same.in", p.accepted_input)
-        t.expect([p.in_name, p.out_name], 1, p.refusal)
+        refused = ("IN", p.refusal_reason)
+        t.expect([p.in_name, p.out_name], REFUSED, p.refusal, cause=refused)
         # OUT is standard output, a pipe: a refusal prints nothing there.
-        t.expect([p.in_name, "/dev/stdout"], 1, b"", p.refusal)
+        t.expect([p.in_name, "/dev/stdout"], REFUSED, b"", p.refusal, cause=refused)
         # Standard output is IN, appended to, and OUT: refused as IN and
         # OUT are one file, with IN unchanged by the message.
         with open(t.path("same.in"), "ab") as same:
-            t.expect(["same.in", "/dev/stdout"], 1, b"", p.same_file + p.usage(t), output_to=same)
+            t.expect(["same.in", "/dev/stdout"], TROUBLE, b"", p.same_file + p.usage(t),
+                     cause=("OUT", "the same file as in"), output_to=same)
         check(t.read("same.in") == p.accepted_input, "a message went into IN")
         # Standard output is IN alone.
         with open(t.path(p.in_name), "ab") as same:
-            t.expect([p.in_name, p.out_name], 1, b"", p.refusal, output_to=same)
+            t.expect([p.in_name, p.out_name], REFUSED, b"", p.refusal, cause=refused, output_to=same)
         check(t.read(p.in_name) == p.refused_input, "a message went into IN")
         # Standard output is OUT, a regular file, which the run replaces.
         t.write("stdout.out", OLD)
         with open(t.path("stdout.out"), "ab") as same:
-            t.expect([p.in_name, "stdout.out"], 1, b"", p.refusal, output_to=same)
+            t.expect([p.in_name, "stdout.out"], REFUSED, b"", p.refusal, cause=refused, output_to=same)
         check(t.read("stdout.out") == OLD, "a message went into OUT")
 
     @case("posix")
@@ -586,7 +619,7 @@ def register_shared_cases(registry, program):
     @case()
     def empty_output_path_is_refused_before_any_work(t):
         t.write(p.in_name, p.accepted_input)
-        t.expect([p.in_name, ""], 1, p.cant_create_out + p.usage(t))
+        t.expect([p.in_name, ""], TROUBLE, p.cant_create_out + p.usage(t), cause=("", errno.ENOENT))
         check(t.listing() == [p.in_name], f"an empty OUT left {t.listing()}")
 
     @case("posix")
@@ -618,13 +651,14 @@ def register_shared_cases(registry, program):
             with mounted(t, kind) as directory:
                 out = os.path.join(directory, p.out_name)
                 succeeds_replacing_output(t, [p.in_name, out], output)
-                fails_leaving_output(t, ["large.in", out], p.cant_write_out, limits={resource.RLIMIT_FSIZE: 8192})
+                fails_leaving_output(t, ["large.in", out], p.cant_write_out, cause=("OUT", errno.EFBIG),
+                                     limits={resource.RLIMIT_FSIZE: 8192})
                 filler = t.path(os.path.join(directory, "filler"))
                 for shape in shapes_for(t):
                     shape.make(t, out, OLD)
                     fill(filler, 4096)
                     before = t.listing()
-                    t.expect(["large.in", out], 1, p.cant_write_out)
+                    t.expect(["large.in", out], TROUBLE, p.cant_write_out, cause=("OUT", errno.ENOSPC))
                     shape.check(t, out, OLD, f"onto a full {kind}")
                     check(t.listing() == before, f"a run onto a full {kind} left {t.listing()}, not {before}")
                     os.remove(filler)
@@ -642,18 +676,20 @@ def register_shared_cases(registry, program):
         t.write(p.in_name, p.accepted_input)
         t.write("large.in", p.large_input)
         hard_link = next(shape for shape in OUT_SHAPES if shape.name == "hard link")
+        eio = os.strerror(errno.EIO)
         runs = [
-            (p.in_name, ["ftruncate,ftruncate64:error=EIO:when=1"], p.cant_write_out),  # OUT shrinks
-            ("large.in", ["fsync:error=EIO:when=1"], p.cant_write_out),  # OUT grew
-            ("large.in", ["fallocate:error=EOPNOTSUPP", "%fstatfs:error=EIO"], p.room_unknown),
-            ("large.in", ["fsync:error=EIO:when=1", "pwrite64:error=EIO:when=2"], p.damaged),
+            (p.in_name, ["ftruncate,ftruncate64:error=EIO:when=1"], p.cant_write_out, eio),  # OUT shrinks
+            ("large.in", ["fsync:error=EIO:when=1"], p.cant_write_out, eio),  # OUT grew
+            ("large.in", ["fallocate:error=EOPNOTSUPP", "%fstatfs:error=EIO"], p.room_unknown,
+             "its file system reserves no room, nor tells how much is free"),
+            ("large.in", ["fsync:error=EIO:when=1", "pwrite64:error=EIO:when=2"], p.damaged, eio),
         ]
-        for source, injections, message in runs:
+        for source, injections, message, reason in runs:
             hard_link.make(t, p.out_name, OLD)
             status, stdout, stderr = run_injecting(t, injections, [source, p.out_name])
             what = f"{source} with {' '.join(injections)}"
-            check((status, stdout, stderr) == (1, t.text(message), b""),
-                  f"{what}: status {status}, stdout {stdout!r}, stderr {stderr!r}")
+            expected = (TROUBLE, t.text(message), t.text(t.cause_line(p.out_name, reason)))
+            check((status, stdout, stderr) == expected, f"{what}: status {status}, stdout {stdout!r}, stderr {stderr!r}")
             if message != p.damaged:
                 hard_link.check(t, p.out_name, OLD, what)
             hard_link.remove(t, p.out_name)
@@ -676,8 +712,9 @@ def register_shared_cases(registry, program):
             if out == p.out_name:
                 regular.make(t, out, OLD)
             before = t.listing()
-            status, stdout, _ = run_injecting(t, [f"close:error=EIO:when={ordinal}"], [p.in_name, out])
-            check((status, stdout) == (1, t.text(p.cant_write_out)), f"a failed close: status {status}, stdout {stdout!r}")
+            status, stdout, stderr = run_injecting(t, [f"close:error=EIO:when={ordinal}"], [p.in_name, out])
+            expected = (TROUBLE, t.text(p.cant_write_out), t.text(t.cause_line(out, errno.EIO)))
+            check((status, stdout, stderr) == expected, f"a failed close: status {status}, stdout {stdout!r}, stderr {stderr!r}")
             if out == p.out_name:
                 regular.check(t, out, OLD, "a failed close")
             check(t.listing() == before, f"a failed close left {t.listing()}, not {before}")

@@ -4,6 +4,7 @@ output to the byte, the exit status, and the files left behind. The command
 line, and how each case runs, are those of cli_harness.py.
 """
 
+import errno
 import os
 import resource
 import signal
@@ -13,31 +14,41 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz"))
 
 import make_seeds  # noqa: E402  (to_bytes)
-from cli_harness import (OLD, Context, Failure, Program, Registry, check, fails_leaving_output, main,
+from cli_harness import (OLD, REFUSED, TROUBLE, Context, Failure, Program, Registry, check, fails_leaving_output, main,
                          register_shared_cases, shapes_for)
 
 USAGE_AFTER_NAME = (
-    " in out\n"
+    " [--strict] in out\n"
     "\n"
-    "  in   the compressed file to decode\n"
-    "  out  the file to write the decoded bytes to (created, or replaced)\n"
+    "  in        the compressed file to decode (- for standard input)\n"
+    "  out       the file to write the decoded bytes to, created or replaced\n"
+    "            (- for standard output)\n"
+    "  --strict  refuse a stream that decodes with a warning: cut short, without\n"
+    "            an end marker, or with data after it\n"
 )
 SAME_FILE = "Can't decode a file onto itself: in and out are the same file\n\n"
 BAD_DISTANCE = "Corrupt stream: back-reference reaches before the start of the output\n"
 OVERFLOW = "Corrupt stream: decoded data exceeds 65536 bytes\n"
 TOO_LONG = "Stream too long: no end marker in the first 131069 bytes\n"
 CUT_SHORT = "Warning: in ends inside a token; its missing nibbles were decoded as 0 (is the file cut short?)\n"
+NO_END_MARKER = "Warning: in ends without an end marker (is the file cut short?)\n"
+
+
+def trailing(n):
+    return f"Warning: in goes on for {n} bytes after the end of the stream (is it a stream?)\n"
+
 
 # A literal run of one nibble, 1: each byte 0x21 decodes to one nibble 1.
 ONE_NIBBLE = b"\x21"
 READ_LIMIT = 131069
 # A literal nibble A, then back-references of length 4 at distance 1 (E0),
-# then one of length 3 (C0): 65,536 bytes AA.
-LARGEST_OUTPUT = b"\x2A" + b"\xE0" * 32767 + b"\xC0"
+# then one of length 3 (C0), and the end marker: 65,536 bytes AA.
+LARGEST_OUTPUT = b"\x2A" + b"\xE0" * 32767 + b"\xC0\x00"
 
 NIBDEC = Program(name="nibdec", usage_after_name=USAGE_AFTER_NAME, same_file=SAME_FILE,
                  accepted_input=bytes.fromhex("4A BE 20"), large_input=LARGEST_OUTPUT,
-                 refused_input=bytes.fromhex("2A 82 00"), refusal=BAD_DISTANCE, in_name="in.nib", out_name="out.bin")
+                 refused_input=bytes.fromhex("2A 82 00"), refusal=BAD_DISTANCE, refusal_reason="corrupt stream", in_name="in.nib",
+                 out_name="out.bin")
 
 cases = Registry()
 case = cases.case
@@ -45,38 +56,42 @@ register_shared_cases(cases, NIBDEC)
 
 
 class DecoderContext(Context):
-    def decodes(self, stream, output, source="in.nib", stderr=""):
+    def decodes(self, stream, output, source="in.nib", stderr=None):
         """Decodes `stream` (from `source`, a file or a FIFO fed with it)
-        into an OUT that holds other data, and requires `output` in it."""
+        into an OUT that holds other data, and requires `output` in it, with
+        the warning that warning_of() gives, or `stderr`."""
         self.write("out.bin", OLD)
-        self.run_with_input(source, stream, 0, "", stderr)
+        self.run_with_input(source, stream, 0, "", warning_of(stream) if stderr is None else stderr)
         check(self.read("out.bin") == output, f"output {self.read('out.bin')[:32]!r}..., expected {output[:32]!r}...")
 
-    def refuses(self, stream, message, source="in.nib"):
-        """A refused stream prints `message` and leaves OUT as it found it,
-        whatever its shape: an existing OUT keeps its contents, and a
-        missing one is not created."""
+    def refuses(self, stream, message, source="in.nib", reason="corrupt stream", options=()):
+        """A refused stream prints `message`, then the file and `reason` on
+        standard error, and leaves OUT as it found it, whatever its shape:
+        an existing OUT keeps its contents, and a missing one is not
+        created."""
         if source != "fifo":
             self.write(source, stream)
-            fails_leaving_output(self, [source, "out.bin"], message)
+            fails_leaving_output(self, [*options, source, "out.bin"], message, status=REFUSED, cause=(source, reason))
             return
         self.write("out.bin", OLD)
-        self.run_with_input(source, stream, 1, message)
+        self.run_with_input(source, stream, REFUSED, message, cause=("in.fifo", reason), options=options)
         check(self.read("out.bin") == OLD, "a refused stream changed the output")
         os.remove(self.path("out.bin"))
-        self.run_with_input(source, stream, 1, message)
+        self.run_with_input(source, stream, REFUSED, message, cause=("in.fifo", reason), options=options)
         check(not self.exists("out.bin"), "a refused stream left an output behind")
 
-    def run_with_input(self, source, stream, status, stdout, stderr=""):
+    def run_with_input(self, source, stream, status, stdout, stderr="", cause=None, options=()):
         if source != "fifo":
             self.write(source, stream)
-            self.expect([source, "out.bin"], status, stdout, stderr)
+            self.expect([*options, source, "out.bin"], status, stdout, stderr, cause)
             return
         # The FIFO holds back all but the bytes nibdec may read, the limit and
         # one more, until nibdec has ended: a run that read further would wait.
-        feeder = self.feed_fifo("in.fifo", stream, READ_LIMIT + 1)
+        # A warning of the bytes after the stream counts them all.
+        hold = len(stream) if stderr.startswith("Warning: in goes on") else READ_LIMIT + 1
+        feeder = self.feed_fifo("in.fifo", stream, hold)
         try:
-            self.expect(["in.fifo", "out.bin"], status, stdout, stderr, timeout=10)
+            self.expect([*options, "in.fifo", "out.bin"], status, stdout, stderr, cause, timeout=10)
         finally:
             feeder.done()
             os.remove(self.path("in.fifo"))
@@ -129,7 +144,7 @@ def decodes_streams_at_the_read_limit(t, source):
     for name, stream, output in READ_LIMIT_STREAMS:
         try:
             if output is None:
-                t.refuses(stream, TOO_LONG, source)
+                t.refuses(stream, TOO_LONG, source, reason="no end marker within the read")
             else:
                 t.decodes(stream, output, source)
         except Failure as failure:
@@ -158,7 +173,8 @@ def refuses_output_over_capacity(t):
 
 def decoded(stream):
     """What a stream that no refusal stops decodes to, one nibble at a time,
-    and whether the end of the input cut its last token off."""
+    whether the end of the input cut its last token off, and where it left
+    the stream: its end marker, the end of the input, or past it."""
     nibbles = [n for byte in stream for n in (byte >> 4, byte & 15)]
     out = []
     p = 0
@@ -190,7 +206,18 @@ def decoded(stream):
             p += 1
             out += [at(p + i) for i in range(count)]
             p += count
-    return make_seeds.to_bytes(out), p > len(nibbles)
+    return make_seeds.to_bytes(out), p > len(nibbles), p
+
+
+def warning_of(stream):
+    """The warning of a stream that no refusal stops, as decoded() walks it."""
+    _, cut, end = decoded(stream)
+    if cut:
+        return CUT_SHORT
+    if end == 2 * len(stream):
+        return NO_END_MARKER
+    after = len(stream) - (end // 2 + 1)
+    return trailing(after) if after > 0 else ""
 
 
 # Streams of READ_LIMIT bytes of low-yield tokens (those of the unit test
@@ -208,8 +235,8 @@ def decodes_to_the_end_of_the_largest_read(t):
         stream = t.largest_read(shape, from_end)
         check(len(stream) == READ_LIMIT, f"{shape}: a stream of {len(stream)} bytes")
         try:
-            output, cut = decoded(stream)
-            t.decodes(stream, output, stderr=CUT_SHORT if cut else "")
+            output, _, _ = decoded(stream)
+            t.decodes(stream, output)
         except Failure as failure:
             raise Failure(f"{shape}, {from_end} nibbles from the end: {failure}") from failure
 
@@ -222,34 +249,76 @@ def standard_output_as_output(t):
     t.write("in.nib", bytes.fromhex("4A BE 20"))
     t.expect(["in.nib", "/dev/stdout"], 0, bytes.fromhex("AB AB AB"))
     t.write("bad.nib", bytes.fromhex("2A 82 00"))
-    t.expect(["bad.nib", "/dev/stdout"], 1, b"", BAD_DISTANCE)
+    t.expect(["bad.nib", "/dev/stdout"], REFUSED, b"", BAD_DISTANCE, cause=("IN", "corrupt stream"))
     check(os.path.lexists("/dev/stdout"), "/dev/stdout is gone")
 
 
-# Streams that the end of the input cuts off inside a token, whose missing
-# nibbles decode as 0, with a warning, and streams that end at a token's
-# end (or have no token), with none: (stream, what it decodes to, or None
-# for what decoded() gives, whether it is cut off).
-CUT_STREAMS = [
-    (bytes.fromhex("4A"), bytes.fromhex("A0"), True),  # a literal run of two with one nibble
-    (bytes.fromhex("4A BE"), bytes.fromhex("AB BB BB"), True),  # a back-reference without its distance
-    (bytes.fromhex("4A 9F"), None, True),  # a match length whose continuation nibble is missing
-    (bytes.fromhex("13"), None, True),  # a literal count cut off in its second continuation
-    (bytes.fromhex("21"), bytes.fromhex("10"), False),
-    (bytes.fromhex("4A BE 20"), bytes.fromhex("AB AB AB"), False),
-    (bytes.fromhex("4A B0"), bytes.fromhex("AB"), False),
-    (b"", b"", False),
+# How streams end, and what nibdec says of each: cut off inside a token by
+# the end of the input, whose missing nibbles decode as 0; at a token's end
+# without an end marker; with bytes after the byte that holds the end
+# marker; or at the end marker (or with no token), with nothing to say:
+# (stream, what it decodes to, or None for what decoded() gives, the warning).
+STREAM_ENDS = [
+    (bytes.fromhex("4A"), bytes.fromhex("A0"), CUT_SHORT),  # a literal run of two with one nibble
+    (bytes.fromhex("4A BE"), bytes.fromhex("AB BB BB"), CUT_SHORT),  # a back-reference without its distance
+    (bytes.fromhex("4A 9F"), None, CUT_SHORT),  # a match length whose continuation nibble is missing
+    (bytes.fromhex("13"), None, CUT_SHORT),  # a literal count cut off in its second continuation
+    (bytes.fromhex("21"), bytes.fromhex("10"), NO_END_MARKER),
+    (bytes.fromhex("4A BE 20"), bytes.fromhex("AB AB AB"), ""),
+    (bytes.fromhex("4A B0"), bytes.fromhex("AB"), ""),
+    (bytes.fromhex("21 0F"), bytes.fromhex("10"), ""),  # the end marker's byte holds a pad nibble
+    (bytes.fromhex("4A B0 FF"), bytes.fromhex("AB"), trailing(1)),
+    (bytes.fromhex("4A BE 20") + b"text after the stream", bytes.fromhex("AB AB AB"), trailing(21)),
+    (b"", b"", NO_END_MARKER),
 ]
 
 
 @case()
-def input_cut_inside_a_token_is_decoded_with_a_warning(t):
-    for stream, output, cut in CUT_STREAMS:
+def how_a_stream_ends_is_said(t):
+    for stream, output, warning in STREAM_ENDS:
         try:
-            check(decoded(stream)[1] == cut, "the table and decoded() differ on where the stream ends")
-            t.decodes(stream, decoded(stream)[0] if output is None else output, stderr=CUT_SHORT if cut else "")
+            check(warning_of(stream) == warning, "the table and decoded() differ on how the stream ends")
+            t.decodes(stream, decoded(stream)[0] if output is None else output, stderr=warning)
         except Failure as failure:
             raise Failure(f"stream {stream.hex()}: {failure}") from failure
+
+
+@case()
+def strict_refuses_what_it_would_warn_of(t):
+    """With --strict, each warning is a refusal in its words, which leaves
+    OUT as it was; a stream without one decodes as without it."""
+    for stream, _, warning in STREAM_ENDS:
+        try:
+            if warning:
+                t.refuses(stream, warning, reason="refused by --strict", options=["--strict"])
+            else:
+                t.write("in.nib", stream)
+                t.expect(["--strict", "in.nib", "out.bin"], 0, "")
+        except Failure as failure:
+            raise Failure(f"stream {stream.hex()}: {failure}") from failure
+    # Bytes past the read are counted, from a file and through a pipe.
+    stream = bytes.fromhex("4A BE 20") + bytes(READ_LIMIT + 100)
+    t.decodes(stream, bytes.fromhex("AB AB AB"), stderr=trailing(len(stream) - 3))
+    t.decodes(stream, bytes.fromhex("AB AB AB"), source="fifo", stderr=trailing(len(stream) - 3))
+
+
+@case("posix")
+def dash_is_standard_input_and_output(t):
+    """`-` is standard input as IN and standard output as OUT, through
+    pipes both ways; a file named `-` is `./-`."""
+    stream = bytes.fromhex("4A BE 20")
+    result = subprocess.run(t.emulator + [t.program, "-", "-"], input=stream, capture_output=True, timeout=60,
+                            check=False)
+    check((result.returncode, result.stdout, result.stderr) == (0, bytes.fromhex("AB AB AB"), b""),
+          f"- -: status {result.returncode}, stdout {result.stdout!r}, stderr {result.stderr!r}")
+    result = subprocess.run(t.emulator + [t.program, "-", "out.bin"], input=bytes.fromhex("2A 82 00"),
+                            capture_output=True, cwd=t.directory, timeout=60, check=False)
+    check((result.returncode, result.stdout, result.stderr) == (REFUSED, t.text(BAD_DISTANCE),
+                                                                t.text(t.cause_line("stdin", "corrupt stream"))),
+          f"a refusal from -: status {result.returncode}, stdout {result.stdout!r}, stderr {result.stderr!r}")
+    t.write("-", stream)
+    t.expect(["./-", "./-.out"], 0, "")
+    check(t.read("-.out") == bytes.fromhex("AB AB AB") and t.read("-") == stream, "./- is not the file named -")
 
 
 @case("posix")
@@ -259,7 +328,8 @@ def output_is_tested_before_input_is_read(t):
     for i, out in enumerate([os.path.join("no-such-directory", "out.bin"), ""]):
         feeder = t.feed_fifo(f"in{i}.fifo", b"", 0)
         try:
-            t.expect([f"in{i}.fifo", out], 1, NIBDEC.cant_create_out + NIBDEC.usage(t), timeout=10)
+            t.expect([f"in{i}.fifo", out], TROUBLE, NIBDEC.cant_create_out + NIBDEC.usage(t),
+                     cause=("OUT", errno.ENOENT), timeout=10)
         finally:
             feeder.done()
 

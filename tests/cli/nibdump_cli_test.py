@@ -7,35 +7,43 @@ the stream. The command line, and how each case runs, are those of
 cli_harness.py.
 """
 
+import errno
 import os
 import resource
 import subprocess
 import sys
 import threading
 
-from cli_harness import Context, Failure, Registry, Skip, check, main
+from cli_harness import CLEAN, REFUSED, TROUBLE, WARNED, Context, Failure, Registry, Skip, check, main
 
 USAGE_AFTER_NAME = (
-    " [--code] [--summary | --check] [--offset N] in\n"
+    " [--code] [--summary] [--offset N] in\n"
+    "       nibdump --check [--strict] [--offset N] in...\n"
     "\n"
-    "  in          the compressed file to list, a line for each token\n"
+    "  in          the compressed file to list, a line for each token (- for\n"
+    "              standard input)\n"
     "  --code      show each token's code nibbles\n"
     "  --summary   print only the findings and the summary\n"
-    "  --check     print nothing; exit 0 for a whole stream that nibdec decodes,\n"
-    "              1 for one it refuses, 2 for one cut short or without an end marker\n"
-    "  --offset N  list the stream that starts at byte N of in\n"
+    "  --check     judge each stream as nibdec would, and print a line for each\n"
+    "              where there are several: exit 0 where nibdec decodes all\n"
+    "              without a warning, 2 where it warns, 1 where it refuses one,\n"
+    "              3 where a file cannot be read\n"
+    "  --strict    with --check, count a warning as a refusal\n"
+    "  --offset N  take the stream that starts at byte N of in\n"
 )
 CANT_OPEN = "Can't open in\n\n"
 
 
 def usage(t):
     """The usage text, which names the program as the platform does."""
-    return f"Usage:\n  nibdump{'.exe' if t.platform == 'windows' else ''}{USAGE_AFTER_NAME}"
+    suffix = ".exe" if t.platform == "windows" else ""
+    return f"Usage:\n  nibdump{suffix}{USAGE_AFTER_NAME}"
 
 
 CANT_READ = "Can't read in\n"
 OUT_OF_MEMORY = "Out of memory\n"
 OFFSET_PAST_THE_END = "Offset past the end of in\n"
+PAST_ITS_END = "the offset lies past its end"
 CANT_WRITE = "Can't write the listing\n"
 
 READ_LIMIT = 131069
@@ -65,12 +73,12 @@ def usage_for_any_other_argument_list(t):
     t.write("in.nib", bytes.fromhex("4A BE 20"))
     for args in [[], ["in.nib", "in.nib"], ["--bogus", "in.nib"], ["--offset"], ["--offset", "-1", "in.nib"],
                  ["--offset", "x", "in.nib"], ["--check", "--summary", "in.nib"]]:
-        t.expect(args, 1, usage(t))
+        t.expect(args, TROUBLE, usage(t))
 
 
 @case()
 def missing_input(t):
-    t.expect(["missing.nib"], 1, CANT_OPEN + usage(t))
+    t.expect(["missing.nib"], TROUBLE, CANT_OPEN + usage(t), cause=("missing.nib", errno.ENOENT))
 
 
 @case()
@@ -84,7 +92,7 @@ def help_and_version(t):
 @case("posix")
 def directory_as_input_cannot_be_read(t):
     os.mkdir(t.path("folder"))
-    t.expect(["folder"], 1, CANT_READ)
+    t.expect(["folder"], TROUBLE, CANT_READ, cause=("folder", errno.EISDIR))
 
 
 @case()
@@ -108,35 +116,83 @@ def offset_lists_a_stream_inside_a_file(t):
              "summary: stream_bytes=0 trailing_bytes=0 end_marker=none\n"
              "summary: decoded_nibbles=0 decoded_bytes=0 ratio=none\n"
              "summary: verdict=incomplete\n")
-    t.expect(["--offset", "10", "in.bin"], 1, OFFSET_PAST_THE_END)
+    t.expect(["--offset", "10", "in.bin"], TROUBLE, OFFSET_PAST_THE_END, cause=("in.bin", PAST_ITS_END))
 
 
 ONES_TO_THE_LIMIT = b"\x21" * READ_LIMIT
-# (name, stream, --check's exit status): 0 for a stream that ends with an
-# end marker within IN and that nibdec decodes, 1 for one nibdec refuses,
-# 2 for one it decodes that has no end marker or runs past the end of IN.
+# (name, stream, --check's exit status, its line among several): 0 for a
+# stream that nibdec decodes without a warning, 1 for one it refuses, 2 for
+# one it decodes with a warning: cut short, without an end marker, or with
+# bytes after it.
 CHECKS = [
-    ("whole_stream", "4A BE 20", 0),
-    ("trailing_bytes", "4A BE 20 FF", 0),
-    ("bad_distance", "2A 82 00", 1),
-    ("output_overflow", "7F FF FF FF FF E0", 1),
-    ("no_end_marker", "2A", 2),
-    ("empty", "", 2),
-    ("cut_short", "61", 2),
-    ("limit_reached_without_end_marker", ONES_TO_THE_LIMIT, 2),
-    ("end_marker_after_the_limit", ONES_TO_THE_LIMIT + b"\x00", 0),
-    ("stream_too_long", ONES_TO_THE_LIMIT + b"\x21", 1),
+    ("whole_stream", "4A BE 20", CLEAN, "ok"),
+    ("trailing_bytes", "4A BE 20 FF", WARNED,
+     "warning: in goes on for 1 bytes after the end of the stream (is it a stream?)"),
+    ("bad_distance", "2A 82 00", REFUSED, "refused: Corrupt stream: back-reference reaches before the start of the output"),
+    ("output_overflow", "7F FF FF FF FF E0", REFUSED, "refused: Corrupt stream: decoded data exceeds 65536 bytes"),
+    ("no_end_marker", "2A", WARNED, "warning: in ends without an end marker (is the file cut short?)"),
+    ("empty", "", WARNED, "warning: in ends without an end marker (is the file cut short?)"),
+    ("cut_short", "61", WARNED,
+     "warning: in ends inside a token; its missing nibbles were decoded as 0 (is the file cut short?)"),
+    ("limit_reached_without_end_marker", ONES_TO_THE_LIMIT, WARNED,
+     "warning: in ends without an end marker (is the file cut short?)"),
+    ("end_marker_after_the_limit", ONES_TO_THE_LIMIT + b"\x00", CLEAN, "ok"),
+    ("stream_too_long", ONES_TO_THE_LIMIT + b"\x21", REFUSED,
+     "refused: Stream too long: no end marker in the first 131069 bytes"),
 ]
+
+
+def write_check(t, name, stream):
+    t.write(name, stream if isinstance(stream, bytes) else bytes.fromhex(stream))
 
 
 @case()
 def check_gives_the_verdict_and_prints_nothing(t):
-    for name, stream, status in CHECKS:
-        t.write("in.nib", stream if isinstance(stream, bytes) else bytes.fromhex(stream))
+    """One IN: nothing printed, the verdict in the exit status; with
+    --strict a warning is a refusal."""
+    for name, stream, status, _ in CHECKS:
+        write_check(t, "in.nib", stream)
         try:
             t.expect(["--check", "in.nib"], status, "")
+            t.expect(["--check", "--strict", "in.nib"], REFUSED if status == WARNED else status, "")
         except Exception as failure:
             raise type(failure)(f"{name}: {failure}") from failure
+
+
+@case()
+def check_of_several_files_says_each_and_exits_with_the_worst(t):
+    """Several INs: a line each, in nibdec's words, and the worst status:
+    a file that cannot be read, then a refusal, then a warning."""
+    names = []
+    for name, stream, _, _ in CHECKS:
+        write_check(t, f"{name}.nib", stream)
+        names.append(f"{name}.nib")
+    lines = "".join(f"{name}.nib: {line}\n" for name, _, _, line in CHECKS)
+    t.expect(["--check"] + names, REFUSED, lines)
+    clean = [f"{name}.nib" for name, _, status, _ in CHECKS if status == CLEAN]
+    warned = [f"{name}.nib" for name, _, status, _ in CHECKS if status == WARNED]
+    t.expect(["--check"] + clean, CLEAN, "".join(f"{name}: ok\n" for name in clean))
+    t.expect(["--check"] + clean + warned[:1], WARNED,
+             "".join(f"{name}: ok\n" for name in clean) + f"{warned[0]}: " + dict(
+                 (f"{n}.nib", line) for n, _, _, line in CHECKS)[warned[0]] + "\n")
+    t.expect(["--check", "--strict"] + clean + warned[:1], REFUSED,
+             "".join(f"{name}: ok\n" for name in clean) + f"{warned[0]}: refused: " + dict(
+                 (f"{n}.nib", line) for n, _, _, line in CHECKS)[warned[0]].removeprefix("warning: ") + "\n")
+    # A file that cannot be read is said on standard error, and the others
+    # are judged still.
+    t.expect(["--check", "missing.nib"] + clean, TROUBLE, "".join(f"{name}: ok\n" for name in clean),
+             cause=("missing.nib", errno.ENOENT))
+
+
+@case("posix")
+def dash_is_standard_input(t):
+    result = subprocess.run(t.emulator + [t.program, "-"], input=bytes.fromhex("4A BE 20"), capture_output=True,
+                            timeout=60, check=False)
+    check((result.returncode, result.stdout.decode()) == (0, LISTING + SUMMARY),
+          f"-: status {result.returncode}, stdout {result.stdout[:200]!r}")
+    result = subprocess.run(t.emulator + [t.program, "--check", "-"], input=bytes.fromhex("4A BE 20 FF"),
+                            capture_output=True, timeout=60, check=False)
+    check((result.returncode, result.stdout) == (WARNED, b""), f"--check -: status {result.returncode}")
 
 
 @case("posix")
@@ -144,19 +200,20 @@ def messages_go_to_standard_error_where_standard_output_is_in(t):
     # Standard output appends to IN itself: the message stays out of it.
     t.write("in.nib", bytes.fromhex("4A BE 20"))
     with open(t.path("in.nib"), "ab") as same:
-        t.expect(["--offset", "9", "in.nib"], 1, b"", OFFSET_PAST_THE_END, output_to=same)
+        t.expect(["--offset", "9", "in.nib"], TROUBLE, b"", OFFSET_PAST_THE_END, cause=("in.nib", PAST_ITS_END),
+                 output_to=same)
     check(t.read("in.nib") == bytes.fromhex("4A BE 20"), "a message went into IN")
 
 
 @case("posix")
 def full_standard_output(t):
-    # The listing cannot be written: said on standard error, exit status 1.
+    # The listing cannot be written: said on standard error, exit status 3.
     t.write("in.nib", bytes.fromhex("4A BE 20"))
     with open("/dev/full", "wb") as full:
         result = subprocess.run(t.emulator + [t.program, "in.nib"], cwd=t.directory, stdin=subprocess.DEVNULL,
                                 stdout=full, stderr=subprocess.PIPE, timeout=60, check=False)
-    check(result.returncode == 1, f"exit status {result.returncode}, expected 1")
-    check(result.stderr == CANT_WRITE.encode(), f"stderr {result.stderr!r}")
+    check(result.returncode == TROUBLE, f"exit status {result.returncode}, expected {TROUBLE}")
+    check(result.stderr == (CANT_WRITE + t.cause_line("stdout", errno.ENOSPC)).encode(), f"stderr {result.stderr!r}")
 
 
 def smallest_address_space(t, *args):
@@ -179,7 +236,7 @@ def out_of_memory(t):
     with open(t.path("huge.nib"), "wb") as f:
         f.truncate(256 << 20)
     limits = smallest_address_space(t, "short.nib")
-    t.expect(["huge.nib"], 1, OUT_OF_MEMORY, limits=limits)
+    t.expect(["huge.nib"], TROUBLE, OUT_OF_MEMORY, cause=("huge.nib", "Cannot allocate memory"), limits=limits)
 
 
 def zeros_summary(size, offset=0):
@@ -187,7 +244,7 @@ def zeros_summary(size, offset=0):
     least three: an end marker, its pad nibble, and the trailing bytes."""
     trailing = size - offset - 1
     return (f"# nibdump listing: {size - offset} bytes of IN from byte {offset}\n"
-            f"warning: {trailing} trailing bytes follow the end marker, from byte 1 on; nibdec never reads them\n"
+            f"warning: {trailing} trailing bytes follow the end marker, from byte 1 on; nibdec decodes none of them\n"
             "summary: literal_runs=0 back_references=0 end_markers=1\n"
             "summary: token_nibbles=1 code_nibbles=0 literal_nibbles=0 pad_nibbles=1 missing_nibbles=0\n"
             f"summary: stream_bytes=1 trailing_bytes={trailing} end_marker=0\n"
@@ -237,15 +294,16 @@ def summary_and_check_of_a_huge_input_hold_only_what_nibdec_reads(t):
         f.truncate(HUGE)
     offset = 200 << 20
     runs = [(["--summary"], 0, zeros_summary(HUGE)),
-            (["--check"], 0, ""),
+            (["--check"], WARNED, ""),
             (["--summary", "--offset", str(offset)], 0, zeros_summary(HUGE, offset)),
-            (["--check", "--offset", str(HUGE - 1)], 0, ""),
-            (["--summary", "--offset", str(HUGE + 1)], 1, OFFSET_PAST_THE_END)]
+            (["--check", "--offset", str(HUGE - 1)], CLEAN, ""),
+            (["--summary", "--offset", str(HUGE + 1)], TROUBLE, OFFSET_PAST_THE_END)]
     for args, status, stdout in runs:
         for name in ["huge.nib", "huge.fifo"]:
             feeder = zeros_through_a_fifo(t, name, HUGE) if name.endswith(".fifo") else None
+            cause = (name, PAST_ITS_END) if status == TROUBLE else None
             try:
-                t.expect(args + [name], status, stdout, limits=limits)
+                t.expect(args + [name], status, stdout, cause=cause, limits=limits)
             except Failure as failure:
                 raise Failure(f"{name} {' '.join(args)}: {failure}") from failure
             if feeder:

@@ -8,15 +8,17 @@ The command line, and how each case runs, are those of cli_harness.py.
 import os
 import random
 import resource
+import subprocess
 import sys
 
-from cli_harness import OLD, Failure, Program, Registry, Skip, check, fails_leaving_output, main, register_shared_cases
+from cli_harness import OLD, REFUSED, Failure, Program, Registry, Skip, check, fails_leaving_output, main, register_shared_cases
 
 USAGE_AFTER_NAME = (
     " in out\n"
     "\n"
-    "  in   the file to compress, at most 65536 bytes\n"
-    "  out  the file to write the compressed stream to (created, or replaced)\n"
+    "  in   the file to compress, at most 65536 bytes (- for standard input)\n"
+    "  out  the file to write the compressed stream to, created or replaced\n"
+    "       (- for standard output)\n"
 )
 SAME_FILE = "Can't compress a file onto itself: in and out are the same file\n\n"
 TOO_LARGE = "Input too large: nibenc compresses at most 65536 bytes\n"
@@ -31,7 +33,8 @@ INCOMPRESSIBLE = random.Random(5).randbytes(LIMIT)
 
 NIBENC = Program(name="nibenc", usage_after_name=USAGE_AFTER_NAME, same_file=SAME_FILE,
                  accepted_input=b"data to keep", large_input=INCOMPRESSIBLE, refused_input=bytes(LIMIT + 1),
-                 refusal=TOO_LARGE, in_name="in.bin", out_name="out.nib")
+                 refusal=TOO_LARGE, refusal_reason=f"{LIMIT + 1} bytes, more than the {LIMIT} that nibenc compresses",
+                 in_name="in.bin", out_name="out.nib")
 
 cases = Registry()
 case = cases.case
@@ -52,8 +55,29 @@ def round_trip(t, data):
 
 @case()
 def input_over_the_limit_is_refused_and_writes_nothing(t):
-    t.write("in.bin", NIBENC.refused_input)
-    fails_leaving_output(t, ["in.bin", "out.nib"], TOO_LARGE)
+    """The reason names the size: from a file's size, or counted through
+    a pipe, past the bytes read."""
+    for size in [LIMIT + 1, 3 * LIMIT + 5]:
+        t.write("in.bin", bytes(size))
+        fails_leaving_output(t, ["in.bin", "out.nib"], TOO_LARGE, status=REFUSED,
+                             cause=("in.bin", f"{size} bytes, more than the {LIMIT} that nibenc compresses"))
+    if t.platform == "posix":
+        result = subprocess.run(t.emulator + [t.program, "-", "out.nib"], input=bytes(3 * LIMIT + 5),
+                                capture_output=True, cwd=t.directory, timeout=60, check=False)
+        reason = f"{3 * LIMIT + 5} bytes, more than the {LIMIT} that nibenc compresses"
+        check((result.returncode, result.stdout, result.stderr) == (REFUSED, t.text(TOO_LARGE),
+                                                                    t.text(t.cause_line("stdin", reason))),
+              f"from a pipe: status {result.returncode}, stdout {result.stdout!r}, stderr {result.stderr!r}")
+
+
+@case("posix")
+def dash_is_standard_input_and_output(t):
+    """`-` is standard input as IN and standard output as OUT, through
+    pipes both ways."""
+    result = subprocess.run(t.emulator + [t.program, "-", "-"], input=bytes.fromhex("AB AB AB"), capture_output=True,
+                            timeout=60, check=False)
+    check((result.returncode, result.stdout, result.stderr) == (0, bytes.fromhex("4A BE 20"), b""),
+          f"- -: status {result.returncode}, stdout {result.stdout!r}, stderr {result.stderr!r}")
 
 
 @case()
@@ -109,7 +133,8 @@ def out_of_memory_is_a_failure_that_leaves_output(t):
             break
     else:
         raise Failure("nibenc did not run in 128 MiB of address space")
-    fails_leaving_output(t, ["in.bin", "out.nib"], OUT_OF_MEMORY, limits=limits)
+    fails_leaving_output(t, ["in.bin", "out.nib"], OUT_OF_MEMORY, cause=("in.bin", "Cannot allocate memory"),
+                         limits=limits)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,53 @@
+#include "cli/stream_messages.h"
+
+#include <cstdio>
+
+#include "codec/nibble_buffer.h"
+
+namespace cli {
+
+// The limits that the messages below name.
+static_assert(codec::NIBBLE_CAPACITY / 2 == 65536, "\"decoded data exceeds 65536 bytes\"");
+static_assert(codec::READ_LIMIT == 131069, "\"no end marker in the first 131069 bytes\"");
+
+// Every status has its case, so a new one cannot go without its message
+// (-Wswitch).
+const char* refusal_message(codec::decode_status status)
+{
+    switch (status) {
+    case codec::decode_status::ok:
+        break;
+    case codec::decode_status::distance_out_of_range:
+        return "Corrupt stream: back-reference reaches before the start of the output\n";
+    case codec::decode_status::output_overflow:
+        return "Corrupt stream: decoded data exceeds 65536 bytes\n";
+    case codec::decode_status::no_end_marker:
+        return "Stream too long: no end marker in the first 131069 bytes\n";
+    }
+    return "";
+}
+
+// The nibbles that the input lacked were decoded as 0, as the format has
+// it; a stream meant to end so is rare, a file cut short is not, and nor
+// is a file that is no stream at all, whose early 0 nibble ends it.
+std::string warning_message(const codec::input_read& read, std::int32_t stream_end, std::int64_t rest)
+{
+    const std::int32_t in_len = 2 * read.bytes;
+    if (stream_end > in_len) {
+        return "Warning: in ends inside a token; its missing nibbles were decoded as 0 (is the file cut short?)\n";
+    }
+    if (stream_end == in_len && !read.goes_on) {
+        return "Warning: in ends without an end marker (is the file cut short?)\n";
+    }
+    const std::int64_t after = read.bytes + (read.goes_on ? 1 : 0) - codec::stream_bytes(stream_end, read) + rest;
+    if (after <= 0) {
+        return "";
+    }
+    char message[128];
+    std::snprintf(message, sizeof message,
+                  "Warning: in goes on for %lld bytes after the end of the stream (is it a stream?)\n",
+                  static_cast<long long>(after));
+    return message;
+}
+
+}  // namespace cli

@@ -52,7 +52,7 @@ expectation expected_of(const bytes& src)
     const reference::result decoded =
         reference::decode(bytes(src.begin(), src.begin() + static_cast<std::ptrdiff_t>(n)));
     if (decoded.status != codec::decode_status::ok) {
-        return {lib::status_of(decoded.status), {}, 0};
+        return {lib::status_of(decoded.status), {}, 0, NIB_END_MARKER};
     }
     const auto nibbles = static_cast<std::int64_t>(2 * n);
     const bool has_end_marker = decoded.end < nibbles;
@@ -60,16 +60,49 @@ expectation expected_of(const bytes& src)
     // next nibble, the high one of the byte after it, is an end marker.
     const bool ends_at_the_limit = goes_on && decoded.end == nibbles && (src[n] >> 4) == 0;
     if (goes_on && !has_end_marker && !ends_at_the_limit) {
-        return {NIB_NO_END_MARKER, {}, 0};
+        return {NIB_NO_END_MARKER, {}, 0, NIB_END_READ_LIMIT};
     }
     const std::size_t used = has_end_marker      ? static_cast<std::size_t>(decoded.end / 2 + 1)
                              : ends_at_the_limit ? n + 1
                                                  : n;
-    return {NIB_OK, encoder::to_bytes(decoded.nibbles), used};
+    const nib_stream_end end = has_end_marker || ends_at_the_limit ? NIB_END_MARKER
+                               : decoded.end > nibbles              ? NIB_END_INSIDE_TOKEN
+                                                                    : NIB_END_AT_TOKEN;
+    return {NIB_OK, encoder::to_bytes(decoded.nibbles), used, end};
 }
+
+namespace {
+
+// What nib_stream_info told otherwise than `expected`, or "".
+std::string info_disagreement(const bytes& src, const expectation& expected)
+{
+    nib_stream_facts facts{99, 99, 99, NIB_END_INSIDE_TOKEN};
+    const nib_status status = nib_stream_info(src.data(), src.size(), &facts);
+    const bool decoded = expected.status == NIB_OK;
+    const nib_stream_facts wanted{decoded ? expected.output.size() : 0, expected.src_used,
+                                  decoded ? src.size() - expected.src_used : 0,
+                                  decoded || expected.status == NIB_NO_END_MARKER ? expected.end : NIB_END_MARKER};
+    std::ostringstream fault;
+    if (status != expected.status) {
+        fault << "status " << status << ", wanted " << expected.status;
+    } else if (facts.decoded_size != wanted.decoded_size || facts.stream_size != wanted.stream_size ||
+               facts.trailing_size != wanted.trailing_size || facts.end != wanted.end) {
+        fault << "facts " << facts.decoded_size << "/" << facts.stream_size << "/" << facts.trailing_size << "/"
+              << facts.end << ", wanted " << wanted.decoded_size << "/" << wanted.stream_size << "/"
+              << wanted.trailing_size << "/" << wanted.end;
+    } else {
+        return "";
+    }
+    return "nib_stream_info: " + fault.str();
+}
+
+}  // namespace
 
 std::string disagreement(void* workspace, const bytes& src, const expectation& expected)
 {
+    if (std::string fault = info_disagreement(src, expected); !fault.empty()) {
+        return fault;
+    }
     const std::size_t size = expected.output.size();
     for (const std::size_t dst_cap : {size, size == 0 ? 0 : size - 1, size + 70000}) {
         if (std::string fault = disagreement_at(workspace, src, expected, dst_cap); !fault.empty()) {

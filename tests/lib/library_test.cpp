@@ -182,6 +182,45 @@ TEST(LibraryArguments, NullPointersGetAStatus)
     EXPECT_EQ(dst_len, 3U);
 }
 
+// How streams end, as nib_stream_info tells it, with the sizes a caller
+// sizes dst and finds the data after a stream by: the differential test
+// holds it against the reference decoder on many more.
+TEST(LibraryStreamInfo, TellsHowAStreamEndsAndWhatFollowsIt)
+{
+    struct info_case {
+        const char* stream;
+        nib_status status;
+        nib_stream_facts facts;
+    };
+    const info_case cases[] = {
+        {"4A BE 20", NIB_OK, {3, 3, 0, NIB_END_MARKER}},
+        {"4A BE 20 FF EE", NIB_OK, {3, 3, 2, NIB_END_MARKER}},
+        {"21 0F", NIB_OK, {1, 2, 0, NIB_END_MARKER}},
+        {"21", NIB_OK, {1, 1, 0, NIB_END_AT_TOKEN}},
+        {"", NIB_OK, {0, 0, 0, NIB_END_AT_TOKEN}},
+        {"4A BE", NIB_OK, {3, 2, 0, NIB_END_INSIDE_TOKEN}},
+        {"2A 82 00", NIB_BAD_DISTANCE, {0, 0, 0, NIB_END_MARKER}},
+    };
+    for (const info_case& c : cases) {
+        const bytes src = from_hex(c.stream);
+        nib_stream_facts facts{99, 99, 99, NIB_END_INSIDE_TOKEN};
+        EXPECT_EQ(nib_stream_info(src.data(), src.size(), &facts), c.status) << c.stream;
+        EXPECT_EQ(facts.decoded_size, c.facts.decoded_size) << c.stream;
+        EXPECT_EQ(facts.stream_size, c.facts.stream_size) << c.stream;
+        EXPECT_EQ(facts.trailing_size, c.facts.trailing_size) << c.stream;
+        EXPECT_EQ(facts.end, c.facts.end) << c.stream;
+    }
+    // Past the read limit without an end marker: refused, at the limit.
+    const bytes too_long(codec::READ_LIMIT + 1, 0x21);
+    nib_stream_facts facts{};
+    EXPECT_EQ(nib_stream_info(too_long.data(), too_long.size(), &facts), NIB_NO_END_MARKER);
+    EXPECT_EQ(facts.end, NIB_END_READ_LIMIT);
+    EXPECT_EQ(facts.decoded_size, 0U);
+    EXPECT_EQ(nib_stream_info(nullptr, 3, &facts), NIB_INVALID_ARGUMENT);
+    EXPECT_EQ(nib_stream_info(too_long.data(), too_long.size(), nullptr), NIB_INVALID_ARGUMENT);
+    EXPECT_EQ(nib_stream_info(nullptr, 0, &facts), NIB_OK);
+}
+
 // Inputs for the encoder: empty, short, text, runs, random bytes (which do
 // not compress), the largest.
 std::vector<bytes> encoder_inputs()

@@ -1,0 +1,66 @@
+// nib_stream_info: what nib_decode would make of a stream, without a
+// destination: the decoded size, the bytes it occupies and how it ends.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "codec/decoder.h"
+#include "codec/nibble_buffer.h"
+#include "codec/read_limit.h"
+#include "lib/api.h"
+#include "lib/status_of.h"
+
+namespace {
+
+// How the stream that the decoder left at `stream_end` of `read` ends.
+nib_stream_end end_of(std::int32_t stream_end, const codec::input_read& read)
+{
+    const std::int32_t in_len = 2 * read.bytes;
+    if (stream_end > in_len) {
+        return NIB_END_INSIDE_TOKEN;
+    }
+    // At the limit, the end marker may be the high nibble of the byte past it.
+    if (stream_end < in_len || read.goes_on) {
+        return NIB_END_MARKER;
+    }
+    return NIB_END_AT_TOKEN;
+}
+
+}  // namespace
+
+nib_status nib_stream_info(const void* src, size_t src_len, nib_stream_facts* facts)
+{
+    if (facts != nullptr) {
+        *facts = nib_stream_facts{};
+    }
+    if (facts == nullptr || (src == nullptr && src_len != 0)) {
+        return NIB_INVALID_ARGUMENT;
+    }
+    // The decoder itself, in buffers of the call's own: its results are
+    // nib_decode's by construction.
+    const std::unique_ptr<codec::nibble_buffers> buffers(new (std::nothrow) codec::nibble_buffers);
+    if (buffers == nullptr) {
+        return NIB_OUT_OF_MEMORY;
+    }
+    // Fresh memory, set up as nib_decode sets up its workspace.
+    buffers->in_len = 0;
+    buffers->out_len = 0;
+    buffers->stream_end = 0;
+    const codec::input_read read =
+        codec::copy_into_in_buf(*buffers, static_cast<const std::uint8_t*>(src), src_len);
+    std::memset(buffers->in_buf + 2 * read.bytes, 0, codec::IN_OVERREAD);
+    const nib_status status = lib::status_of(codec::decode_read(*buffers, read));
+    if (status == NIB_NO_END_MARKER) {
+        facts->end = NIB_END_READ_LIMIT;
+    }
+    if (status != NIB_OK) {
+        return status;
+    }
+    const auto used = static_cast<size_t>(codec::stream_bytes(buffers->stream_end, read));
+    facts->decoded_size = (static_cast<size_t>(buffers->out_len) + 1) / 2;
+    facts->stream_size = used;
+    facts->trailing_size = src_len - used;
+    facts->end = end_of(buffers->stream_end, read);
+    return NIB_OK;
+}

@@ -94,3 +94,30 @@ def test_threads_decode_at_once():
     for thread in threads:
         thread.join()
     assert results == [[data] * 20 for data in inputs]
+
+
+@pytest.mark.parametrize("data, facts, strict_error", [
+    (bytes.fromhex("4A BE 20"), (3, 3, 0, "end_marker"), None),
+    (bytes.fromhex("4A BE 20 FF EE"), (3, 3, 2, "end_marker"), "Data after the stream: 2 bytes follow its end marker"),
+    (bytes.fromhex("21"), (1, 1, 0, "end_of_data"), "Stream cut short: data ends without an end marker"),
+    (b"", (0, 0, 0, "end_of_data"), "Stream cut short: data ends without an end marker"),
+    (bytes.fromhex("4A BE"), (3, 2, 0, "inside_token"), "Stream cut short: data ends inside a token"),
+])
+def test_info_tells_how_a_stream_ends_and_strict_refuses_what_nibdec_warns_of(data, facts, strict_error):
+    info = nibdec.info(data)
+    assert tuple(info) == facts
+    assert (info.decoded_size, info.stream_size, info.trailing_size, info.end) == facts
+    assert isinstance(info, nibdec.StreamInfo)
+    assert len(nibdec.decode(data)) == info.decoded_size
+    if strict_error is None:
+        assert nibdec.decode(data, strict=True) == nibdec.decode(data)
+    else:
+        with pytest.raises(nibdec.Error, match=strict_error):
+            nibdec.decode(data, strict=True)
+
+
+def test_info_of_a_refused_stream_raises_its_reason():
+    with pytest.raises(nibdec.Error, match="back-reference reaches before the start"):
+        nibdec.info(bytes.fromhex("2A 82 00"))
+    with pytest.raises(nibdec.Error, match="back-reference reaches before the start"):
+        nibdec.decode(bytes.fromhex("2A 82 00"), strict=True)

@@ -623,6 +623,33 @@ def register_shared_cases(registry, program):
         check(t.listing() == [p.in_name], f"an empty OUT left {t.listing()}")
 
     @case("posix")
+    def reasons_why_output_cannot_be_opened(t):
+        """Each OUT that cannot be opened says why, in the system's words:
+        a missing directory, a loop of symbolic links, a directory that
+        takes no new file (as a user other than root), a read-only mount
+        (where the test may mount one: as root)."""
+        t.write(p.in_name, p.accepted_input)
+        os.symlink("loop.b", t.path("loop.a"))
+        os.symlink("loop.a", t.path("loop.b"))
+        runs = [(os.path.join("no-such-directory", p.out_name), errno.ENOENT, None), ("loop.a", errno.ELOOP, None)]
+        if os.geteuid() == 0:
+            os.chmod(t.directory, 0o755)
+            os.mkdir(t.path("closed"), 0o555)
+            runs.append((os.path.join("closed", p.out_name), errno.EACCES, (65534, 65534)))
+        os.mkdir(t.path("read-only"))
+        quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, "check": False}
+        mounted_read_only = subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=8k", "tmpfs", t.path("read-only")],
+                                           **quiet).returncode == 0
+        if mounted_read_only:
+            runs.append((os.path.join("read-only", p.out_name), errno.EROFS, None))
+        try:
+            for out, error, user in runs:
+                t.expect([p.in_name, out], TROUBLE, p.cant_create_out + p.usage(t), cause=("OUT", error), user=user)
+        finally:
+            if mounted_read_only:
+                subprocess.run(["umount", "-l", t.path("read-only")], **quiet)
+
+    @case("posix")
     def own_descriptors_as_output_are_written_as_they_are(t):
         """OUT that names the program's own standard output is that
         descriptor, written as it is: where it appends to a file, the

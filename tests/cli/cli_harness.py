@@ -97,14 +97,28 @@ class Context:
             if user:
                 os.setgid(user[1])
                 os.setuid(user[0])
-        try:
-            result = subprocess.run(self.emulator + [program, *args], cwd=self.directory,
-                                    stdin=subprocess.DEVNULL, stdout=output_to, stderr=subprocess.PIPE,
-                                    timeout=timeout, check=False,
-                                    preexec_fn=prepare if limits or user else None)
-        except subprocess.TimeoutExpired as timeout_expired:
-            raise Failure(f"{program} {' '.join(args)} did not end within {timeout} s") from timeout_expired
+        with self.reachable_by_others(program) if user else contextlib.nullcontext(program) as runnable:
+            try:
+                result = subprocess.run(self.emulator + [runnable, *args], cwd=self.directory,
+                                        stdin=subprocess.DEVNULL, stdout=output_to, stderr=subprocess.PIPE,
+                                        timeout=timeout, check=False,
+                                        preexec_fn=prepare if limits or user else None)
+            except subprocess.TimeoutExpired as timeout_expired:
+                raise Failure(f"{program} {' '.join(args)} did not end within {timeout} s") from timeout_expired
         return result.returncode, result.stdout or b"", result.stderr
+
+    @staticmethod
+    @contextlib.contextmanager
+    def reachable_by_others(program):
+        """A copy of `program` that any user may run, where the build tree
+        may lie in a directory that only its owner can enter (a clone under
+        /root, say); the copy is gone afterwards."""
+        with tempfile.TemporaryDirectory(prefix="cli-program-") as directory:
+            os.chmod(directory, 0o755)
+            copy = os.path.join(directory, os.path.basename(program))
+            shutil.copy2(program, copy)
+            os.chmod(copy, 0o755)
+            yield copy
 
     def run(self, *args, **options):
         return self.run_program(self.program, *args, **options)

@@ -9,7 +9,6 @@
 // where standard output is IN or OUT (cli/messages.h). The exit status is
 // 0 for a written stream, EXIT_REFUSED for a bad listing and EXIT_TROUBLE
 // for every other failure (cli/fail.h).
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -35,19 +34,7 @@ const char* in_name;
 std::FILE* open_input(const cli::file_arguments& args)
 {
     in_name = cli::in_name(args.in_path);
-    std::FILE* in_file = cli::open_in(args.in_path);
-    if (in_file == nullptr) {
-        cli::fail_with_usage("Can't open in\n\n", cli::system_cause(in_name));
-    }
-    if (cli::is_same_file(in_file, args.out_path)) {
-        cli::fail_with_usage("Can't assemble a file onto itself: in and out are the same file\n\n",
-                             {cli::out_name(args.out_path), "the same file as in"});
-    }
-    // Found before any work, as nibdec finds it.
-    if (!cli::names_a_file(args.out_path)) {
-        cli::fail_with_usage("Can't create/open out\n\n", {args.out_path, "No such file or directory"});
-    }
-    return in_file;
+    return cli::open_in_apart_from_out(args, "Can't assemble a file onto itself: in and out are the same file\n\n");
 }
 
 std::string read_listing(std::FILE* in_file)
@@ -80,13 +67,7 @@ std::vector<std::uint8_t> assemble(const std::string& text)
 
 int main(int argc, char* argv[])
 {
-#if defined(SIGXFSZ)
-    // A write past the file size limit then fails, as on a full disk, and
-    // is reported, instead of ending the process half way.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-    cli::remove_new_output_on_signals();
-    const cli::file_arguments args = cli::take_arguments(nibasm, argc, argv);
+    const cli::file_arguments args = cli::start(nibasm, argc, argv);
     std::FILE* in_file = open_input(args);
     try {
         const std::vector<std::uint8_t> stream = assemble(read_listing(in_file));

@@ -14,7 +14,6 @@
 // EXIT_TROUBLE for a usage error or a file that could not be opened, read
 // or written (cli/fail.h).
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -75,16 +74,7 @@ void open_files(const cli::file_arguments& args)
 {
     in_name = cli::in_name(args.in_path);
     strict = args.strict;
-    in_file = cli::open_in(args.in_path);
-    if (in_file == nullptr) {
-        cli::fail_with_usage("Can't open in\n\n", cli::system_cause(in_name));
-    }
-    // Writing OUT replaces its contents, so an OUT that is IN would lose
-    // the input.
-    if (cli::is_same_file(in_file, args.out_path)) {
-        cli::fail_with_usage("Can't decode a file onto itself: in and out are the same file\n\n",
-                             {cli::out_name(args.out_path), "the same file as in"});
-    }
+    in_file = cli::open_in_apart_from_out(args, "Can't decode a file onto itself: in and out are the same file\n\n");
     if (!cli::open_output(args.out_path, out_file)) {
         cli::fail_with_usage("Can't create/open out\n\n", cli::system_cause(cli::out_name(args.out_path)));
     }
@@ -154,13 +144,7 @@ void write_output(std::int32_t m)
 
 int main(int argc, char* argv[])
 {
-#if defined(SIGXFSZ)
-    // A write past the file size limit then fails, as on a full disk, and
-    // is reported, instead of ending the process half way.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-    cli::remove_new_output_on_signals();
-    open_files(cli::take_arguments(nibdec, argc, argv, true));
+    open_files(cli::start(nibdec, argc, argv, true));
     prefault_buffers();
     write_output(decode_input(read_input()));
     return EXIT_SUCCESS;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "cli/file_identity.h"
 #include "cli/output_file.h"
 #include "cli/output_file_platform.h"
 #include "cli/standard_file.h"
@@ -218,9 +219,24 @@ room free_space_for(int descriptor, std::size_t size)
     return room::none;
 }
 
-bool same_identity(const struct stat& a, const struct stat& b)
+// Moves all `size` bytes of `data` with `move` (a read or a write of n
+// bytes at `at`, the `done` bytes before them moved already), through
+// short moves and signals that come before anything moved.
+template <typename Byte, typename Move>
+bool move_all(Byte* data, std::size_t size, Move move)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t moved = move(data + done, size - done, done);
+        if (moved < 0 && errno == EINTR) {
+            continue;
+        }
+        if (moved <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(moved);
+    }
+    return true;
 }
 
 // The descriptor that a path names where it names one of the process's
@@ -354,36 +370,16 @@ room reserve_room(int descriptor, std::size_t size, std::int64_t old_size)
 
 bool read_at(int descriptor, std::int64_t offset, std::uint8_t* data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t got = pread(descriptor, data, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        data += got;
-        size -= static_cast<std::size_t>(got);
-        offset += got;
-    }
-    return true;
+    return move_all(data, size, [&](std::uint8_t* at, std::size_t n, std::size_t done) {
+        return pread(descriptor, at, n, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    });
 }
 
 bool write_at(int descriptor, std::int64_t offset, const std::uint8_t* data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t written = pwrite(descriptor, data, size, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-        offset += written;
-    }
-    return true;
+    return move_all(data, size, [&](const std::uint8_t* at, std::size_t n, std::size_t done) {
+        return pwrite(descriptor, at, n, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    });
 }
 
 bool set_size(int descriptor, std::int64_t size)
@@ -415,18 +411,9 @@ bool close_output(int descriptor)
 
 bool write_all(int descriptor, const std::uint8_t* data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t written = write(descriptor, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;  // a signal came before anything was written
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return move_all(data, size, [&](const std::uint8_t* at, std::size_t n, std::size_t) {
+        return write(descriptor, at, n);
+    });
 }
 
 bool open_output(const char* path, output_file& out)

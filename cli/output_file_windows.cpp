@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cli/file_identity.h"
 #include "cli/output_file.h"
 #include "cli/output_file_platform.h"
 #include "cli/standard_file.h"
@@ -101,12 +102,6 @@ bool seek_to(int descriptor, std::int64_t offset)
     LARGE_INTEGER position{};
     position.QuadPart = offset;
     return SetFilePointerEx(handle_of(descriptor), position, nullptr, FILE_BEGIN) != 0;
-}
-
-bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
-{
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
 }
 
 // OUT, a file to be written in place, opened again for reading too, so

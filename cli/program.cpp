@@ -1,11 +1,13 @@
 #include "cli/program.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "cli/fail.h"
 #include "cli/messages.h"
+#include "cli/output_file.h"
 
 namespace cli {
 namespace {
@@ -52,6 +54,15 @@ file_arguments take_arguments(const program& self, int argc, char* argv[], bool 
     }
     keep_messages_out_of(argv[first], argv[first + 1]);
     return {argv[first], argv[first + 1], strict};
+}
+
+file_arguments start(const program& self, int argc, char* argv[], bool takes_strict)
+{
+#if defined(SIGXFSZ)
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    remove_new_output_on_signals();
+    return take_arguments(self, argc, argv, takes_strict);
 }
 
 void write_usage(std::FILE* stream)

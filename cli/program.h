@@ -33,6 +33,12 @@ struct file_arguments {
 // EXIT_TROUBLE (cli/fail.h).
 file_arguments take_arguments(const program& self, int argc, char* argv[], bool takes_strict = false);
 
+// The start of every program that writes OUT: a write past the file size
+// limit fails, as on a full disk, and is reported, instead of ending the
+// process half way (SIGXFSZ is ignored); the signals that end the process
+// remove the new file (cli/output_file.h); then take_arguments.
+file_arguments start(const program& self, int argc, char* argv[], bool takes_strict = false);
+
 // Names the program for the usage text of print_usage and fail_with_usage
 // (take_arguments does it). Then answers a sole --help, -h, --version or
 // -V, as take_arguments does, and returns for every other argument list.

@@ -15,9 +15,13 @@ bool is_same_file(std::FILE* file, const char* path);
 // True when the two open files are one, by identity.
 bool is_same_open_file(std::FILE* a, std::FILE* b);
 
-// True when `path` names the file open as `descriptor` itself, not through
-// a symbolic link (such as /dev/stdout), so that removing `path` removes
-// that file and nothing else.
-bool names_open_file_itself(const char* path, int descriptor);
+struct file_arguments;
+
+// IN opened for reading, where it is not OUT: "Can't open in" or
+// `same_file` (the program's words), then the usage text, where it cannot
+// be or is, before any work. OUT is not opened; an empty OUT, which names
+// no file, is refused as "Can't create/open out".
+std::FILE* open_in_apart_from_out(const file_arguments& args, const char* same_file);
+
 
 }  // namespace cli

@@ -1,17 +1,10 @@
 #include <sys/stat.h>
 
+#include "cli/file_identity.h"
 #include "cli/same_file.h"
 #include "cli/standard_file.h"
 
 namespace cli {
-namespace {
-
-bool same_identity(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
 
 bool is_same_open_file(std::FILE* a, std::FILE* b)
 {
@@ -28,13 +21,6 @@ bool is_same_file(std::FILE* file, const char* path)
     struct stat file_stat {};
     struct stat path_stat {};
     return fstat(fileno(file), &file_stat) == 0 && stat(path, &path_stat) == 0 && same_identity(file_stat, path_stat);
-}
-
-bool names_open_file_itself(const char* path, int descriptor)
-{
-    struct stat open_stat {};
-    struct stat path_stat {};
-    return fstat(descriptor, &open_stat) == 0 && lstat(path, &path_stat) == 0 && same_identity(open_stat, path_stat);
 }
 
 }  // namespace cli

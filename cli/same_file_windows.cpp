@@ -1,17 +1,12 @@
 #include <io.h>
 #include <windows.h>
 
+#include "cli/file_identity.h"
 #include "cli/same_file.h"
 #include "cli/standard_file.h"
 
 namespace cli {
 namespace {
-
-bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
-{
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
-}
 
 bool information_of(int descriptor, BY_HANDLE_FILE_INFORMATION& info)
 {
@@ -56,11 +51,6 @@ bool is_same_file(std::FILE* file, const char* path)
         return is_same_open_file(file, stdout);
     }
     return names_open_file(path, _fileno(file), 0);
-}
-
-bool names_open_file_itself(const char* path, int descriptor)
-{
-    return names_open_file(path, descriptor, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
 }  // namespace cli

@@ -129,11 +129,15 @@ decode_status careful_tokens(nibble_buffers& b, std::int32_t& p, quick_loop loop
 }
 
 // What the copies wrote past out_len reads 0 again: the packing of an odd
-// count takes entry out_len.
+// count takes entry out_len. out_len is read once and held within out_buf,
+// where the copies keep it: in buffers that another thread decodes in at
+// the same time, against the rule, it may have changed since this run's
+// last copy, and the clearing still stays inside out_buf.
 void clear_overshoot(nibble_buffers& b)
 {
-    const std::int32_t end = std::min(b.out_len + COPY_OVERSHOOT, NIBBLE_CAPACITY);
-    std::memset(b.out_buf + b.out_len, 0, static_cast<std::size_t>(end - b.out_len));
+    const std::int32_t start = std::clamp(read_once(b.out_len), 0, NIBBLE_CAPACITY);
+    const std::int32_t end = std::min(start + COPY_OVERSHOOT, NIBBLE_CAPACITY);
+    std::memset(b.out_buf + start, 0, static_cast<std::size_t>(end - start));
 }
 
 }  // namespace

@@ -201,10 +201,14 @@ void split_nibbles(nibble_buffers& buffers, std::int32_t n, conversion choice)
 }
 
 // For an odd count the last low nibble comes from entry out_len, which
-// reads 0: decode_stream clears it.
+// reads 0: decode_stream clears it. out_len is read once and held within
+// out_buf, so that the packing reads and writes only out_buf, and returns
+// at most NIBBLE_CAPACITY / 2, even in buffers that another thread changes
+// meanwhile, against the rule.
 std::int32_t pack_nibbles(nibble_buffers& buffers, conversion choice)
 {
-    const std::int32_t m = buffers.out_len / 2 + buffers.out_len % 2;
+    const std::int32_t out_len = std::clamp(read_once(buffers.out_len), 0, NIBBLE_CAPACITY);
+    const std::int32_t m = out_len / 2 + out_len % 2;
     pack_with(choice, buffers.out_buf, m);
     return m;
 }

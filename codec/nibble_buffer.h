@@ -5,6 +5,7 @@
 // zero. In every byte of a file the high nibble comes first.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace codec {
@@ -49,6 +50,19 @@ struct alignas(64) nibble_buffers {
     // Where decode_stream left the read position (codec/decoder.h).
     std::int32_t stream_end;
 };
+
+// A count of the buffers read once, for code that bounds a write by it: one
+// load, which the compiler may neither repeat nor replace by another read
+// of the count, as it may a plain read where it sees no store to the
+// count in between. That matters only in buffers that two threads decode
+// in at once, against the rule: another thread may then change the count
+// at any time, and a count read twice could be checked as one value and
+// used as another. On the targets that nibdec builds for it is the same
+// instruction as a plain load.
+inline std::int32_t read_once(std::int32_t& count)
+{
+    return std::atomic_ref<std::int32_t>(count).load(std::memory_order_relaxed);
+}
 
 // The conversions come in two builds on x86-64 with NIBDEC_X86_EXTENSIONS:
 // one compiled for AVX2, which runs where the processor has it, and the one

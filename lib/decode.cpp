@@ -39,6 +39,14 @@ struct result {
 // split nibbles and the IN_OVERREAD entries after them, which are cleared
 // here; of out_buf only what it has written, and it clears the overshoot of
 // its copies past out_len, which the packing of an odd count reads.
+//
+// Two calls in one workspace at once break the rule of nibdec.h, and may
+// give wrong bytes, but write nothing outside the workspace and dst: what
+// this call copies into in_buf, and where it clears past the read, is
+// sized by its own src_len; the decoder and the packing keep to the
+// buffers whatever the counts hold when another call changes them; and the
+// packed size, read once, is checked against dst_cap before the copy into
+// dst.
 result decode(void* workspace, const std::uint8_t* src, std::size_t src_len, std::uint8_t* dst, std::size_t dst_cap)
 {
     codec::nibble_buffers& buffers = buffers_in(workspace);

@@ -100,16 +100,18 @@ template <std::int32_t row>
 // both buffer ends themselves, and the next window checks its margins
 // again. Codes that do not fit leave the shape no distance (0, out of
 // range): the quick copy then refuses the token, and only then is it asked
-// why.
+// why. in_len is the one that the loop read, for the assert: not read from
+// the buffers again, where it might have changed (in buffers that two
+// threads decode in at once, against the rule).
 template <std::int32_t row>
 [[gnu::target("avx2,bmi,bmi2,movbe"), gnu::always_inline]] inline bool window_row(
     nibble_buffers& b, window_cursor& cursor, const std::uint8_t* window, const window_flags& flags,
-    std::uint64_t second_ends, std::uint64_t row_end)
+    std::uint64_t second_ends, std::uint64_t row_end, [[maybe_unused]] std::int32_t in_len)
 {
     std::uint64_t s = 0;  // where the next back-reference starts in the window
     for (std::int32_t i = 0; i < row; ++i) {
         const std::uint64_t start = s;
-        assert(cursor.p + static_cast<std::int32_t>(start) + WORD_NIBBLES <= b.in_len);
+        assert(cursor.p + static_cast<std::int32_t>(start) + WORD_NIBBLES <= in_len);
         const token_shape& shape = shape_of(flags.ends >> start);
         const std::uint64_t ordered = stream_ordered(code_word(window + start));
         const std::uint64_t length = number_of(ordered, shape.length_mask, shape.length_first);
@@ -160,9 +162,9 @@ template <std::int32_t row>
         const std::uint64_t not_back_reference = _tzcnt_u64(((second_ends << 1) | 1) & ~flags.high_bits);
         bool goes_on = false;
         if (const std::uint64_t row_end = row_end_of<BACK_REFERENCE_ROW>(flags, not_back_reference)) {
-            goes_on = window_row<BACK_REFERENCE_ROW>(b, cursor, window, flags, second_ends, row_end);
+            goes_on = window_row<BACK_REFERENCE_ROW>(b, cursor, window, flags, second_ends, row_end, in_len);
         } else if (const std::uint64_t short_row_end = row_end_of<SHORT_ROW>(flags, not_back_reference)) {
-            goes_on = window_row<SHORT_ROW>(b, cursor, window, flags, second_ends, short_row_end);
+            goes_on = window_row<SHORT_ROW>(b, cursor, window, flags, second_ends, short_row_end, in_len);
         } else {
             const std::int32_t stop = cursor.p + ONE_BY_ONE;
             std::int32_t p = cursor.p;

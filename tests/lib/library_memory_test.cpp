@@ -1,7 +1,8 @@
 // What nib_encode and a nib_decode without a workspace do when memory runs
 // out: each allocation that the call makes fails in turn, and each time the
 // call returns NIB_OUT_OF_MEMORY, having thrown nothing, aborted nothing and
-// leaked nothing (which the sanitizer and valgrind builds check).
+// leaked nothing (which the sanitizer and valgrind builds check), with its
+// sizes at 0.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -122,8 +123,14 @@ TEST(LibraryMemory, DecodeWithoutAWorkspaceReturnsOutOfMemory)
     std::uint8_t dst[8];
     std::size_t size = 0;
     std::size_t used = 0;
+    // Poison, which NIB_OUT_OF_MEMORY leaves at 0.
     const auto decode = [&] {
-        return nib_decode(nullptr, stream.data(), stream.size(), dst, sizeof dst, &size, &used);
+        size = 99;
+        used = 99;
+        const nib_status status = nib_decode(nullptr, stream.data(), stream.size(), dst, sizeof dst, &size, &used);
+        EXPECT_EQ(size, status == NIB_OK ? 3U : 0U);
+        EXPECT_EQ(used, status == NIB_OK ? 3U : 0U);
+        return status;
     };
     expect_out_of_memory_at_each_allocation(decode);
 }

@@ -159,16 +159,18 @@ TEST(LibraryArguments, NullPointersGetAStatus)
         std::size_t dst_cap;
         std::size_t* dst_len;
         nib_status status;
+        std::size_t src_used;
     };
     const call calls[] = {
-        {"no dst_len", ws, src.data(), src.size(), dst, sizeof dst, nullptr, NIB_INVALID_ARGUMENT},
-        {"no src, a length", ws, nullptr, 3, dst, sizeof dst, &dst_len, NIB_INVALID_ARGUMENT},
-        {"no dst, a capacity", ws, src.data(), src.size(), nullptr, 8, &dst_len, NIB_INVALID_ARGUMENT},
-        {"no src, no length", ws, nullptr, 0, dst, sizeof dst, &dst_len, NIB_OK},
-        {"no dst, no capacity, nothing to decode", ws, end_marker, 1, nullptr, 0, &dst_len, NIB_OK},
-        {"no dst, no capacity", ws, src.data(), src.size(), nullptr, 0, &dst_len, NIB_DST_TOO_SMALL},
+        {"no dst_len", ws, src.data(), src.size(), dst, sizeof dst, nullptr, NIB_INVALID_ARGUMENT, 0},
+        {"no src, a length", ws, nullptr, 3, dst, sizeof dst, &dst_len, NIB_INVALID_ARGUMENT, 0},
+        {"no dst, a capacity", ws, src.data(), src.size(), nullptr, 8, &dst_len, NIB_INVALID_ARGUMENT, 0},
+        {"no src, no length", ws, nullptr, 0, dst, sizeof dst, &dst_len, NIB_OK, 0},
+        {"no dst, no capacity, nothing to decode", ws, end_marker, 1, nullptr, 0, &dst_len, NIB_OK, 1},
+        {"no dst, no capacity", ws, src.data(), src.size(), nullptr, 0, &dst_len, NIB_DST_TOO_SMALL, 0},
     };
     for (const call& c : calls) {
+        // Poison, which every status but NIB_OK leaves at 0.
         dst_len = 99;
         src_used = 99;
         EXPECT_EQ(nib_decode(c.workspace, c.src, c.src_len, c.dst, c.dst_cap, c.dst_len, &src_used), c.status)
@@ -176,6 +178,7 @@ TEST(LibraryArguments, NullPointersGetAStatus)
         if (c.dst_len != nullptr) {
             EXPECT_EQ(dst_len, 0U) << c.what;
         }
+        EXPECT_EQ(src_used, c.src_used) << c.what;
     }
     // src_used may be left out.
     EXPECT_EQ(nib_decode(ws, src.data(), src.size(), dst, sizeof dst, &dst_len, nullptr), NIB_OK);
@@ -301,6 +304,29 @@ TEST(LibraryEncode, RefusesTooMuchAndBadArguments)
     EXPECT_EQ(nib_encode(nullptr, 0, dst.data(), dst.size(), &size), NIB_OK);
     EXPECT_EQ(size, 1U);
     EXPECT_EQ(nib_encode(input.data(), 10, nullptr, 0, &size), NIB_DST_TOO_SMALL);
+}
+
+// Each status's text, as docs/library.md lists them: those of the refusals
+// are nibdec's messages (man/nibdec.1.in), which callers may show or match.
+TEST(LibraryStrings, EachStatusHasTheDocumentedText)
+{
+    const struct {
+        nib_status status;
+        const char* text;
+    } texts[] = {
+        {NIB_OK, "OK"},
+        {NIB_BAD_DISTANCE, "Corrupt stream: back-reference reaches before the start of the output"},
+        {NIB_OUTPUT_OVERFLOW, "Corrupt stream: decoded data exceeds 65536 bytes"},
+        {NIB_NO_END_MARKER, "Stream too long: no end marker in the first 131069 bytes"},
+        {NIB_DST_TOO_SMALL, "Destination too small: dst_cap is less than the result"},
+        {NIB_SRC_TOO_LARGE, "Input too large: at most 65536 bytes can be encoded"},
+        {NIB_OUT_OF_MEMORY, "Out of memory"},
+        {NIB_INVALID_ARGUMENT, "Invalid argument: a null pointer where one is needed"},
+    };
+    ASSERT_EQ(std::size(texts), static_cast<std::size_t>(NIB_INVALID_ARGUMENT) + 1) << "a status without its text";
+    for (const auto& t : texts) {
+        EXPECT_STREQ(nib_status_string(t.status), t.text) << t.status;
+    }
 }
 
 TEST(LibraryStrings, EachStatusHasItsOwnTextAndTheVersionIsTheHeaders)

@@ -1,12 +1,19 @@
 """The Python module nibdec: decoding as nibdec does, the bytes used, the
-refusals as nibdec.Error with the status's text, and encoding as nibenc does.
+refusals as nibdec.Error with the status's text, and encoding as nibenc does;
+other threads run while a call works, and memory running out raises
+MemoryError.
 
 Run with pytest, the module on PYTHONPATH. Where NIBDEC_MODULE_DIR is set,
 the module must be loaded from there (an installed one, say)."""
 
 import os
 import pathlib
+import random
+import subprocess
+import sys
+import textwrap
 import threading
+import time
 
 import pytest
 
@@ -121,3 +128,98 @@ def test_info_of_a_refused_stream_raises_its_reason():
         nibdec.info(bytes.fromhex("2A 82 00"))
     with pytest.raises(nibdec.Error, match="back-reference reaches before the start"):
         nibdec.decode(bytes.fromhex("2A 82 00"), strict=True)
+
+
+# 64 KiB that the encoder takes long over (tens of milliseconds): random bytes.
+HARD_INPUT = random.Random(7).randbytes(65536)
+# A stream of many short tokens that decodes to 64 KiB, which takes the decoder
+# longest (tens of microseconds).
+DENSE_STREAM = nibdec.encode(bytes(random.Random(8).choices(b"abc", k=65536)))
+
+
+@pytest.mark.parametrize("call, times", [
+    (lambda: nibdec.encode(HARD_INPUT), 100),
+    (lambda: nibdec.decode(DENSE_STREAM), 20000),
+], ids=["encode", "decode"])
+def test_calls_let_other_threads_run_meanwhile(call, times):
+    """The switch interval is made so long that no thread has to give up the
+    GIL for another: the main thread then runs while the worker is inside a
+    call only where the call itself releases the GIL. The worker marks its
+    calls, and calls again until the main thread has seen it inside one; a
+    call that holds the GIL is never seen inside. The calls are many, as the
+    main thread may wake too late for one."""
+    inside = False
+    seen_inside = False
+    finished = False
+
+    def worker():
+        nonlocal inside, finished
+        for _ in range(times):
+            inside = True
+            call()
+            inside = False
+            if seen_inside:
+                break
+        finished = True
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000)
+    try:
+        thread = threading.Thread(target=worker)
+        thread.start()
+        while not finished:
+            if inside:
+                seen_inside = True
+            time.sleep(0)
+        thread.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert seen_inside, "no other thread ran during any of the calls: the GIL was held"
+
+
+def under_a_sanitizer():
+    with open("/proc/self/maps", encoding="utf-8") as maps:
+        mapped = maps.read()
+    return any(runtime in mapped for runtime in ("libasan", "libtsan", "libubsan", "valgrind"))
+
+
+# In a process of its own: the address space is limited to what the process
+# has mapped and a little more, enough for what Python allocates but not for
+# the decoder's workspace (about 450 KB, with the output) nor for the
+# encoder's search (megabytes).
+MEMORY_SCRIPT = textwrap.dedent("""
+    import resource, sys
+    import nibdec
+    stream = bytes.fromhex("4A BE 20")
+    data = bytes(range(256)) * 256
+    call = {"decode": lambda: nibdec.decode(stream), "encode": lambda: nibdec.encode(data)}[sys.argv[1]]
+    margin = int(sys.argv[2])
+    with open("/proc/self/statm") as statm:
+        mapped = int(statm.read().split()[0]) * resource.getpagesize()
+    soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+    resource.setrlimit(resource.RLIMIT_AS, (mapped + margin, hard))
+    try:
+        call()
+        outcome = "returned"
+    except MemoryError as error:
+        outcome = "MemoryError: " + str(error)
+    except nibdec.Error as error:
+        outcome = "nibdec.Error: " + str(error)
+    resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
+    print(outcome)
+""")
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="RLIMIT_AS and /proc/self/statm are Linux's")
+@pytest.mark.parametrize("call, margin, outcome", [
+    ("decode", 256 * 1024, "MemoryError: "),
+    # The library's status: its text, where Python's own MemoryError has none.
+    ("encode", 2 * 1024 * 1024, "MemoryError: Out of memory"),
+])
+def test_running_out_of_memory_raises_memory_error(call, margin, outcome):
+    if under_a_sanitizer():
+        pytest.skip("the sanitizers' runtimes need far more address space")
+    result = subprocess.run([sys.executable, "-c", MEMORY_SCRIPT, call, str(margin)], capture_output=True,
+                            text=True, check=False)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == outcome.strip()

@@ -76,6 +76,21 @@ size_t nib_workspace_size(void)
     return WORKSPACE_SIZE;
 }
 
+nib_status nib_decode_sized(void* workspace, size_t workspace_size, const void* src, size_t src_len, void* dst,
+                            size_t dst_cap, size_t* dst_len, size_t* src_used)
+{
+    if (workspace == nullptr || workspace_size < WORKSPACE_SIZE) {
+        if (dst_len != nullptr) {
+            *dst_len = 0;
+        }
+        if (src_used != nullptr) {
+            *src_used = 0;
+        }
+        return NIB_INVALID_ARGUMENT;
+    }
+    return nib_decode(workspace, src, src_len, dst, dst_cap, dst_len, src_used);
+}
+
 nib_status nib_decode(void* workspace, const void* src, size_t src_len, void* dst, size_t dst_cap, size_t* dst_len,
                       size_t* src_used)
 {

@@ -25,8 +25,15 @@ const char* nib_status_string(nib_status status)
         return "Out of memory";
     case NIB_INVALID_ARGUMENT:
         return "Invalid argument: a null pointer where one is needed";
+    case NIB_MARGIN_TOO_SMALL:
+        return "Margin too small: decoding in place would overwrite stream bytes not yet read";
     }
     return "Unknown status";
+}
+
+unsigned nib_version_number(void)
+{
+    return NIBDEC_VERSION_NUMBER;
 }
 
 const char* nib_version_string(void)

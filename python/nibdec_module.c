@@ -57,8 +57,6 @@ static PyObject *raise_status(nib_status status)
     return NULL;
 }
 
-/* A stream decodes to 65,536 bytes at most. */
-enum { MOST_DECODED = 65536 };
 
 static PyObject *decode(PyObject *module, PyObject *args, PyObject *kwargs)
 {
@@ -78,14 +76,14 @@ static PyObject *decode(PyObject *module, PyObject *args, PyObject *kwargs)
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|p$p:decode", keywords, &data, &return_used, &strict)) {
         return NULL;
     }
-    workspace = PyMem_RawMalloc(nib_workspace_size() + MOST_DECODED);
+    workspace = PyMem_RawMalloc(nib_workspace_size() + NIB_DECODED_MAX);
     if (workspace == NULL) {
         PyBuffer_Release(&data);
         return PyErr_NoMemory();
     }
     out = (unsigned char *)workspace + nib_workspace_size();
     Py_BEGIN_ALLOW_THREADS
-    status = nib_decode(workspace, data.buf, (size_t)data.len, out, MOST_DECODED, &size, &used);
+    status = nib_decode(workspace, data.buf, (size_t)data.len, out, NIB_DECODED_MAX, &size, &used);
     if (status == NIB_OK && strict) {
         status = nib_stream_info(data.buf, (size_t)data.len, &facts);
     }

@@ -22,7 +22,7 @@ int main(void)
     static const unsigned char expected[] = {0xAB, 0xAB, 0xAB};
     const char* text = "nibble by nibble, nibble by nibble";
     unsigned char out[64];
-    unsigned char encoded[64];
+    static unsigned char encoded[NIB_ENCODE_BOUND(64)];
     size_t out_len = 0, used = 0, encoded_len = 0;
     void* workspace = malloc(nib_workspace_size());
     nib_status status;
@@ -44,6 +44,12 @@ int main(void)
           "nib_status_string");
     check(NIBDEC_VERSION_NUMBER / 10000 == NIBDEC_VERSION_MAJOR, "NIBDEC_VERSION_NUMBER");
     check(atoi(nib_version_string()) == NIBDEC_VERSION_MAJOR, "nib_version_string");
+    check(nib_version_number() == NIBDEC_VERSION_NUMBER, "nib_version_number");
+    status = nib_decode_sized(workspace, nib_workspace_size(), stream, sizeof stream, out, sizeof out, &out_len, &used);
+    check(status == NIB_OK && out_len == 3, "nib_decode_sized");
+    status = nib_decode_sized(workspace, nib_workspace_size() - 1, stream, sizeof stream, out, sizeof out, &out_len,
+                              &used);
+    check(status == NIB_INVALID_ARGUMENT && out_len == 0, "nib_decode_sized with too small a workspace");
     free(workspace);
     return faults == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

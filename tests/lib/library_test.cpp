@@ -4,6 +4,7 @@
 // behind it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -224,6 +225,53 @@ TEST(LibraryStreamInfo, TellsHowAStreamEndsAndWhatFollowsIt)
     EXPECT_EQ(nib_stream_info(nullptr, 0, &facts), NIB_OK);
 }
 
+// The header's limits are the library's, its bound macro is at least the
+// call's, and its status values stay as they were given out.
+TEST(LibraryHeader, LimitsBoundAndStatusValues)
+{
+    static_assert(NIB_DECODED_MAX == codec::NIBBLE_CAPACITY / 2 && NIB_READ_LIMIT == codec::READ_LIMIT &&
+                  NIB_ENCODE_MAX == encoder::ENCODE_LIMIT);
+    static std::uint8_t stream[NIB_ENCODE_BOUND(NIB_ENCODE_MAX)];
+    EXPECT_EQ(sizeof stream, nib_encode_bound(NIB_ENCODE_MAX));
+    for (std::size_t n = 0; n <= NIB_ENCODE_MAX + 1; ++n) {
+        ASSERT_GE(NIB_ENCODE_BOUND(n), nib_encode_bound(n)) << n;
+        ASSERT_EQ(NIB_ENCODE_BOUND(n) == 0, nib_encode_bound(n) == 0) << n;
+    }
+    const int values[] = {NIB_OK, NIB_BAD_DISTANCE, NIB_OUTPUT_OVERFLOW, NIB_NO_END_MARKER, NIB_DST_TOO_SMALL,
+                          NIB_SRC_TOO_LARGE, NIB_OUT_OF_MEMORY, NIB_INVALID_ARGUMENT, NIB_MARGIN_TOO_SMALL};
+    for (int i = 0; i < static_cast<int>(std::size(values)); ++i) {
+        EXPECT_EQ(values[i], i);
+    }
+    EXPECT_EQ(nib_version_number(), static_cast<unsigned>(NIBDEC_VERSION_NUMBER));
+}
+
+// A workspace the caller sized: too small is refused before a byte of it,
+// or of dst, is written; its own size serves at every alignment.
+TEST(LibraryWorkspace, SizedCallRefusesTooSmallAWorkspace)
+{
+    const bytes src = from_hex("4A BE 20");
+    const std::size_t size = nib_workspace_size();
+    std::vector<std::uint8_t> memory(size + 16, 0xA5);
+    std::uint8_t dst[8] = {0x5A, 0x5A, 0x5A};
+    std::size_t dst_len = 99;
+    std::size_t src_used = 99;
+    EXPECT_EQ(nib_decode_sized(memory.data(), size - 1, src.data(), src.size(), dst, sizeof dst, &dst_len, &src_used),
+              NIB_INVALID_ARGUMENT);
+    EXPECT_EQ(dst_len, 0U);
+    EXPECT_EQ(src_used, 0U);
+    EXPECT_EQ(dst[0], 0x5A);
+    EXPECT_TRUE(std::all_of(memory.begin(), memory.end(), [](std::uint8_t b) { return b == 0xA5; }));
+    EXPECT_EQ(nib_decode_sized(nullptr, size, src.data(), src.size(), dst, sizeof dst, &dst_len, &src_used),
+              NIB_INVALID_ARGUMENT);
+    for (std::size_t skew = 0; skew < 16; ++skew) {
+        ASSERT_EQ(nib_decode_sized(memory.data() + skew, size, src.data(), src.size(), dst, sizeof dst, &dst_len,
+                                   &src_used),
+                  NIB_OK);
+        EXPECT_EQ(dst_len, 3U);
+        EXPECT_EQ(src_used, 3U);
+    }
+}
+
 // Inputs for the encoder: empty, short, text, runs, random bytes (which do
 // not compress), the largest.
 std::vector<bytes> encoder_inputs()
@@ -322,8 +370,9 @@ TEST(LibraryStrings, EachStatusHasTheDocumentedText)
         {NIB_SRC_TOO_LARGE, "Input too large: at most 65536 bytes can be encoded"},
         {NIB_OUT_OF_MEMORY, "Out of memory"},
         {NIB_INVALID_ARGUMENT, "Invalid argument: a null pointer where one is needed"},
+        {NIB_MARGIN_TOO_SMALL, "Margin too small: decoding in place would overwrite stream bytes not yet read"},
     };
-    ASSERT_EQ(std::size(texts), static_cast<std::size_t>(NIB_INVALID_ARGUMENT) + 1) << "a status without its text";
+    ASSERT_EQ(std::size(texts), static_cast<std::size_t>(NIB_MARGIN_TOO_SMALL) + 1) << "a status without its text";
     for (const auto& t : texts) {
         EXPECT_STREQ(nib_status_string(t.status), t.text) << t.status;
     }
@@ -332,7 +381,7 @@ TEST(LibraryStrings, EachStatusHasTheDocumentedText)
 TEST(LibraryStrings, EachStatusHasItsOwnTextAndTheVersionIsTheHeaders)
 {
     std::vector<std::string> texts;
-    for (int status = NIB_OK; status <= NIB_INVALID_ARGUMENT; ++status) {
+    for (int status = NIB_OK; status <= NIB_MARGIN_TOO_SMALL; ++status) {
         texts.emplace_back(nib_status_string(static_cast<nib_status>(status)));
         EXPECT_NE(texts.back(), "Unknown status") << status;
     }

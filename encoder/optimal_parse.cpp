@@ -186,6 +186,31 @@
 //     nibbles, leads to a path no lighter than w. Where a long match was
 //     taken, most positions it covers have no class to search but the
 //     nearest.
+// (k) Once a back-reference offered leads to n, with a path of weight w
+//     there, the pass may stop before n. A way from a node j < n to n
+//     weighs at least E(j) = token_weight(2 + l(n - j)), l the length
+//     class: a back-reference at the nearest distances copies n - j
+//     nibbles in that, a literal run of them takes no fewer, and a way of
+//     several tokens more, as l of a sum exceeds the larger l by at most
+//     one. Let the pass be at node u, final, where every node j from u on
+//     (u itself, and those ahead as far as the pass has reached them)
+//     weighs at least w - E(j). Then so does every node from u on when
+//     the pass reaches it: a token into j from a node p from u on weighs at
+//     least w - E(p) + token_weight(2 + l(j - p)) >= w - E(j), as
+//     l(n - p) <= l(n - j) + l(j - p) + 1; and a literal run into j from a
+//     start before u weighs more than its run into u, which weighs no less
+//     than u's way in (see (h)), by at least j - u nibbles, no fewer than
+//     E(u) exceeds E(j) by. So a token into n from a node from u on, or a
+//     literal run into n from a start there, weighs at least w, no less
+//     than n's way in, and the pass does not take it; nor a literal run
+//     from an earlier start that one from u on dropped, being no lighter
+//     (see (h)). What n keeps is then what it has at u with the literal run
+//     into n from the starts before u, and the nodes the path from n goes
+//     through lie before u, final: the pass stops at u with the same
+//     stream, byte for byte. Which nodes ahead weigh less is watched: once
+//     the cover leads to n, one look from n back finds the farthest, and
+//     each offer from then on that weighs less moves it on; w only gets
+//     smaller, so a node found stays one to wait for.
 #include "encoder/optimal_parse.h"
 
 #include <algorithm>
@@ -489,15 +514,43 @@ void relax(path_nodes& nodes, std::int32_t to, weight through, last_token token)
     last = lighter ? token : last;
 }
 
+// The least weight of a way from node j to n, j < n: one back-reference
+// of n - j nibbles at the nearest distances (see (k)).
+weight least_way_to_end(std::int32_t j, std::int32_t n)
+{
+    return token_weight(2 + std::int64_t{length_class_of(n - j)});
+}
+
+// Once a back-reference offered leads to n, with a path of weight `w`
+// there, the nodes ahead of the pass that weigh so little that a way
+// through them could still lead to n lighter (see (k)): the farthest of
+// them, or the current node itself where there is none.
+struct light_watch {
+    std::int32_t n = 0;
+    weight w = 0;
+    std::int32_t farthest = 0;
+
+    bool light(std::int32_t j, weight weight_in) const { return weight_in < w - least_way_to_end(j, n); }
+
+    void offered(std::int32_t to, weight through)
+    {
+        if (to < n && light(to, through)) {
+            farthest = std::max(farthest, to);
+        }
+    }
+};
+
 // Offers the back-references at i that survive the pruning to the nodes
 // they lead to: the distance classes cheapest first, each only if its
 // match is longer than those of the cheaper ones, and for each length
 // class the longest length the match allows, if a literal run of that
 // length takes more nibbles, no cheaper class offered it (see (i)), it
 // takes no more than `slack` nibbles above its length (see (g)) and no
-// back-reference offered before covers it (see (j)).
+// back-reference offered before covers it (see (j)). Where `watch` is
+// given, it takes in each offer as well.
+template <bool watching>
 inline void offer_back_references(path_nodes& nodes, cover& cover_at, std::int32_t i, const class_matches& matches,
-                                  std::int32_t slack)
+                                  std::int32_t slack, light_watch* watch = nullptr)
 {
     unsigned found = matches.classes;
     const weight at_i = nodes.best[as_index(i)];
@@ -519,29 +572,114 @@ inline void offer_back_references(path_nodes& nodes, cover& cover_at, std::int32
             if (nibbles - length <= slack && !cover_at.covers(i + length, through)) {
                 relax(nodes, i + length, through, token);
                 cover_at.offered(i + length, through);
+                if constexpr (watching) {
+                    watch->offered(i + length, through);
+                }
             }
         }
     }
 }
 
-// The nodes of the lightest paths from 0 to each of the n positions, each
-// with the last token of its path; `matches_at(i, limits)` gives the
-// matches at i that the limits leave needed, called once for each
-// position in increasing order.
-template <typename matches_source>
-path_nodes lightest_paths(std::int32_t n, matches_source&& matches_at)
+// The last node after `from` that `watch` finds light, or `from` where
+// none is: from n back, over the stretches of nodes whose distance to n
+// lies in one length class, and so have one bound, a block at a time.
+std::int32_t last_light_node(const path_nodes& nodes, std::int32_t from, const light_watch& watch)
 {
-    path_nodes nodes(as_index(n));
-    literal_starts kept(as_index(n));
-    cover cover_at;
-    take_start(kept, nodes, 0);
-    for (std::int32_t i = 0; i < n; ++i) {
+    constexpr std::int32_t BLOCK = 16;
+    const weight* best = nodes.best.data();
+    for (unsigned l = 0; l < CODE_CLASSES; ++l) {
+        // The nodes j with n - j in class l: from `first` to before `end`.
+        const std::int32_t end = std::max(from + 1, watch.n - static_cast<std::int32_t>(length_class_firsts[l]) + 1);
+        const auto before =
+            static_cast<std::int32_t>(std::max<std::int64_t>(from + 1, std::int64_t{watch.n} - length_class_lasts[l]));
+        const weight bound = watch.w - token_weight(2 + std::int64_t{l});
+        std::int32_t j = end;
+        for (; j - BLOCK >= before; j -= BLOCK) {
+            bool lighter = false;
+            for (std::int32_t k = j - BLOCK; k < j; ++k) {
+                lighter |= best[k] < bound;
+            }
+            if (lighter) {
+                break;
+            }
+        }
+        for (; j-- > before;) {
+            if (best[j] < bound) {
+                return j;
+            }
+        }
+    }
+    return from;
+}
+
+// The rest of lightest_paths' pass from node i, final, once a
+// back-reference offered leads to n: to where (k) lets it stop. Whether it
+// got there without asking for the matches of a position past
+// `last_searched`. Apart from the pass before, for which it is a rare way
+// out, which it would otherwise cost its order of instructions.
+template <typename matches_source>
+[[gnu::noinline]] bool pass_to_the_end(path_nodes& nodes, literal_starts& kept, cover& cover_at, std::int32_t i,
+                                       std::int32_t n, matches_source&& matches_at, std::int32_t last_searched)
+{
+    light_watch watch{n, cover_at.through, 0};
+    watch.farthest = last_light_node(nodes, i, watch);
+    for (; i < n; ++i) {
+        watch.w = cover_at.through;
+        if (i > watch.farthest && !watch.light(i, nodes.best[as_index(i)])) {
+            pull_literal_runs(nodes, kept, n);
+            return true;
+        }
+        if (i > last_searched) {
+            return false;
+        }
         const std::int32_t slack = back_reference_slack(kept, nodes, i);
-        offer_back_references(nodes, cover_at, i, matches_at(i, limits_at(cover_at, nodes, i, slack)), slack);
+        offer_back_references<true>(nodes, cover_at, i, matches_at(i, limits_at(cover_at, nodes, i, slack)), slack,
+                                    &watch);
         pull_literal_runs(nodes, kept, i + 1);
         take_start(kept, nodes, i + 1);
     }
-    return nodes;
+    return true;
+}
+
+// How far a pass went: to the last node, or not past `last_searched`.
+struct passed_nodes {
+    path_nodes nodes;
+    bool complete = true;
+};
+
+// The nodes of the lightest paths from 0 to each of the n positions, each
+// with the last token of its path; `matches_at(i, limits)` gives the
+// matches at i that the limits leave needed, called once for each
+// position in increasing order. The pass stops where (k) lets it, once a
+// back-reference offered leads to n, and gives up, incomplete, where it
+// would ask for the matches of a position past `last_searched`.
+template <typename matches_source>
+passed_nodes lightest_paths(std::int32_t n, matches_source&& matches_at, bool stop_early = true,
+                            std::int32_t last_searched = std::numeric_limits<std::int32_t>::max())
+{
+    passed_nodes passed{path_nodes(as_index(n))};
+    path_nodes& nodes = passed.nodes;
+    literal_starts kept(as_index(n));
+    cover cover_at;
+    take_start(kept, nodes, 0);
+    // The pass stops at `searched`, incomplete where that is before n, or
+    // at the first node once a back-reference offered leads to `end`.
+    const std::int32_t searched = static_cast<std::int32_t>(std::min<std::int64_t>(n, std::int64_t{last_searched} + 1));
+    const std::int32_t end = stop_early ? n : n + 1;
+    std::int32_t i = 0;
+    for (; i < searched && cover_at.reach < end; ++i) {
+        const std::int32_t slack = back_reference_slack(kept, nodes, i);
+        offer_back_references<false>(nodes, cover_at, i, matches_at(i, limits_at(cover_at, nodes, i, slack)), slack);
+        pull_literal_runs(nodes, kept, i + 1);
+        take_start(kept, nodes, i + 1);
+    }
+    if (cover_at.reach < end) {
+        passed.complete = i == n;
+        return passed;
+    }
+    // A back-reference offered leads to n, and node i is final.
+    passed.complete = pass_to_the_end(nodes, kept, cover_at, i, n, matches_at, last_searched);
+    return passed;
 }
 
 // The tokens of the path to the last node, counted first so that the
@@ -564,10 +702,12 @@ std::vector<token> trace_back(const path_nodes& nodes)
 // The parse with `finder`'s matches. The finder is freed before the path
 // is traced.
 template <class Finder>
-std::vector<token> parse_with(Finder finder, std::int32_t n)
+std::vector<token> parse_with(Finder finder, std::int32_t n, bool stop_early)
 {
     const path_nodes nodes =
-        lightest_paths(n, [&finder](std::int32_t, search_limits limits) { return next_matches(finder, limits); });
+        lightest_paths(
+            n, [&finder](std::int32_t, search_limits limits) { return next_matches(finder, limits); }, stop_early)
+            .nodes;
     finder = {};
     return trace_back(nodes);
 }
@@ -600,8 +740,14 @@ auto with_finder(std::span<const std::uint8_t> nibbles, finder_choice choice, Us
 
 std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles, finder_choice choice)
 {
+    return optimal_parse(nibbles, parse_options{choice});
+}
+
+std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles, parse_options options)
+{
     const auto n = static_cast<std::int32_t>(nibbles.size());
-    return with_finder(nibbles, choice, [n](auto finder) { return parse_with(std::move(finder), n); });
+    return with_finder(nibbles, options.finder,
+                       [n, options](auto finder) { return parse_with(std::move(finder), n, !options.every_position); });
 }
 
 std::vector<class_matches> matches_taken(std::span<const std::uint8_t> nibbles)
@@ -617,9 +763,11 @@ std::vector<class_matches> matches_taken(std::span<const std::uint8_t> nibbles)
 
 std::vector<token> parse_matches(std::span<const class_matches> matches)
 {
-    return trace_back(lightest_paths(
-        static_cast<std::int32_t>(matches.size()),
-        [matches](std::int32_t i, search_limits) -> const class_matches& { return matches[as_index(i)]; }));
+    return trace_back(lightest_paths(static_cast<std::int32_t>(matches.size()),
+                                     [matches](std::int32_t i, search_limits) -> const class_matches& {
+                                         return matches[as_index(i)];
+                                     })
+                          .nodes);
 }
 
 }  // namespace encoder

@@ -18,8 +18,17 @@ namespace encoder {
 // chains' (chain_finder.h) on strings that repeat little.
 enum class finder_choice { cheaper, suffix_index, suffix_tree, chains };
 
+struct parse_options {
+    finder_choice finder = finder_choice::cheaper;
+    // Whether the pass goes through every position, where it may otherwise
+    // stop once what is left of the input can change nothing of the stream
+    // (optimal_parse.cpp, (k)): for the tests, which compare the two.
+    bool every_position = false;
+};
+
 // The tokens in order. `nibbles` holds at most 2 * ENCODE_LIMIT nibbles.
 std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles, finder_choice choice = finder_choice::cheaper);
+std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles, parse_options options);
 
 // The parse alone, so that it can be timed without the match finder: the
 // matches the parse of `nibbles` takes from the finder at each position,

@@ -78,6 +78,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::case_name<code_case>);
 // clang-format on
 
+// A pass that stops once the rest of the input can change nothing keeps
+// the stream of the pass through every position, token for token.
+void expect_same_tokens(const std::vector<encoder::token>& parse, const std::vector<encoder::token>& every_position,
+                        const std::string& what)
+{
+    ASSERT_EQ(parse.size(), every_position.size()) << what;
+    for (std::size_t t = 0; t < parse.size(); ++t) {
+        ASSERT_TRUE(parse[t].start == every_position[t].start && parse[t].length == every_position[t].length &&
+                    parse[t].distance == every_position[t].distance)
+            << what << ": token " << t << " of " << parse.size();
+    }
+}
+
 // The encoder's stream for `nibbles` against the exhaustive search: it
 // decodes back to them, stops at its own end marker, and has the fewest
 // nibbles and then the fewest tokens.
@@ -103,6 +116,8 @@ void expect_smallest_stream(const bytes& nibbles)
                                           static_cast<std::int64_t>(parse.size()) + 1}),
                   smallest)
             << "finder " << static_cast<int>(finder);
+        expect_same_tokens(parse, encoder::optimal_parse(nibbles, {finder, true}),
+                           "finder " + std::to_string(static_cast<int>(finder)));
     }
 }
 
@@ -147,6 +162,32 @@ TEST(Encoder, MakesTheSmallestStreamForRandomShortInputs)
         expect_smallest_stream(random_nibbles(random, static_cast<std::size_t>(round % 48)));
         if (HasFailure()) {
             return;
+        }
+    }
+}
+
+// Inputs that end in a copy of what came before, near or far, short or
+// long, after random pieces: where the pass may stop before the end. It
+// keeps the stream of the pass through every position, with each finder.
+TEST(Encoder, StopsEarlyWithTheSameStream)
+{
+    std::mt19937 random(20260104);
+    for (int round = 0; round < 300; ++round) {
+        bytes nibbles = random_nibbles(random, 20 + random() % 3000);
+        const std::size_t distance = 1 + random() % nibbles.size();
+        const std::size_t copied = 1 + random() % (round % 3 == 0 ? 40 : 5000);
+        for (std::size_t k = 0; k < copied; ++k) {
+            nibbles.push_back(nibbles[nibbles.size() - distance]);
+        }
+        for (const encoder::finder_choice finder :
+             {encoder::finder_choice::suffix_index, encoder::finder_choice::suffix_tree,
+              encoder::finder_choice::chains}) {
+            expect_same_tokens(
+                encoder::optimal_parse(nibbles, finder), encoder::optimal_parse(nibbles, {finder, true}),
+                "round " + std::to_string(round) + ", finder " + std::to_string(static_cast<int>(finder)));
+            if (HasFailure()) {
+                return;
+            }
         }
     }
 }

@@ -91,7 +91,7 @@ nibdec_install_configured(lib/nibdec.pc.in nibdec.pc LIBDIR/pkgconfig developmen
 # The README with what it shows and links for a user: the chart, the
 # stream format and the listing format, where its links find them.
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
-install(FILES docs/format.md docs/listing.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT doc)
+install(FILES docs/format.md docs/library.md docs/listing.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT doc)
 install(FILES bench/compare_tools.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/bench COMPONENT doc)
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

@@ -3,7 +3,8 @@
 // cut, joined and padded streams, and random bytes), every seed of the
 // fuzz targets that decode (hand-made streams of every token kind, long
 // and wrapping codes, every refusal, streams that fill the largest read),
-// and the arguments nib_decode refuses.
+// and the arguments nib_decode refuses. Each stream is decoded in place
+// too, with the margin nib_decode_margin tells and with a byte less.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +29,9 @@ TEST(PortableAgainstReference, RandomStreams)
 {
     for (std::uint32_t seed = 1; seed <= 400; ++seed) {
         const bytes src = library_support::source_maker(seed).make();
-        ASSERT_EQ(portable_support::disagreement(src, library_support::expected_of(src)), "")
+        const library_support::expectation expected = library_support::expected_of(src);
+        ASSERT_EQ(portable_support::disagreement(src, expected), "") << "seed " << seed << ", " << src.size() << " bytes";
+        ASSERT_EQ(portable_support::in_place_disagreement(src, expected), "")
             << "seed " << seed << ", " << src.size() << " bytes";
     }
 }
@@ -40,7 +43,9 @@ TEST(PortableAgainstReference, SeedsOfTheDecodingFuzzTargets)
         for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NIBDEC_FUZZ_CORPUS_DIR) / target)) {
             std::ifstream in(entry.path(), std::ios::binary);
             const bytes src{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            ASSERT_EQ(portable_support::disagreement(src, library_support::expected_of(src)), "") << entry.path();
+            const library_support::expectation expected = library_support::expected_of(src);
+            ASSERT_EQ(portable_support::disagreement(src, expected), "") << entry.path();
+            ASSERT_EQ(portable_support::in_place_disagreement(src, expected), "") << entry.path();
             ++files;
         }
     }

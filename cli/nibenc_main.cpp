@@ -1,5 +1,7 @@
-// nibenc IN OUT: compresses the file IN into the smallest stream that
-// nibdec decodes back to it, and writes that stream to OUT.
+// nibenc [--margin] IN OUT: compresses the file IN into the smallest
+// stream that nibdec decodes back to it, and writes that stream to OUT;
+// with --margin, then prints the stream's margin for decoding in place
+// (codec/in_place.h).
 //
 // One run, in order: check the arguments; open IN; refuse an OUT that is IN
 // itself; read all of IN; ready the heap for the encoder's memory
@@ -15,10 +17,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "cli/fail.h"
+#include "cli/messages.h"
 #include "cli/file_extent.h"
 #include "cli/heap_reserve.h"
 #include "cli/output_file.h"
@@ -26,6 +30,7 @@
 #include "cli/round_trip.h"
 #include "cli/same_file.h"
 #include "cli/standard_file.h"
+#include "codec/in_place.h"
 #include "encoder/encoder.h"
 
 namespace {
@@ -35,11 +40,34 @@ using cli::fail;
 const char* in_name;
 
 constexpr cli::program nibenc{"nibenc",
-                              " in out\n"
+                              " [--margin] in out\n"
                               "\n"
-                              "  in   the file to compress, at most 65536 bytes (- for standard input)\n"
-                              "  out  the file to write the compressed stream to, created or replaced\n"
-                              "       (- for standard output)\n"};
+                              "  in        the file to compress, at most 65536 bytes (- for standard input)\n"
+                              "  out       the file to write the compressed stream to, created or replaced\n"
+                              "            (- for standard output)\n"
+                              "  --margin  then print the stream's margin for decoding in place\n"};
+
+// --margin, taken before IN and OUT: its own argument, out of the list
+// that take_arguments reads.
+bool take_margin_option(int& argc, char* argv[])
+{
+    if (argc < 2 || std::strcmp(argv[1], "--margin") != 0) {
+        return false;
+    }
+    for (int i = 1; i < argc; ++i) {
+        argv[i] = argv[i + 1];
+    }
+    --argc;
+    return true;
+}
+
+// The margin of the portable decoder's in-place layout: the bytes past the
+// decoded size that a buffer holding the stream at its end needs.
+void print_margin(const std::vector<std::uint8_t>& stream)
+{
+    const codec::in_place_margin found = codec::margin_of(stream.data(), stream.size());
+    std::fprintf(cli::message_stream(), "margin %zu\n", found.margin);
+}
 
 // The limit that the usage text and a message name.
 static_assert(encoder::ENCODE_LIMIT == 65536, "\"at most 65536 bytes\"");
@@ -89,6 +117,7 @@ std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& input)
 
 int main(int argc, char* argv[])
 {
+    const bool margin = take_margin_option(argc, argv);
     const cli::file_arguments args = cli::start(nibenc, argc, argv);
     std::FILE* in_file = open_input(args);
     try {
@@ -96,6 +125,9 @@ int main(int argc, char* argv[])
         cli::reserve_heap(encoder::encode_memory_bound(input.size()));
         const std::vector<std::uint8_t> stream = compress(input);
         cli::write_to_new_output(in_file, args.out_path, stream.data(), stream.size());
+        if (margin) {
+            print_margin(stream);
+        }
     } catch (const std::bad_alloc&) {
         fail("Out of memory\n", {in_name, "Cannot allocate memory"});
     }

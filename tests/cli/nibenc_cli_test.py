@@ -14,11 +14,12 @@ import sys
 from cli_harness import OLD, REFUSED, Failure, Program, Registry, Skip, check, fails_leaving_output, main, register_shared_cases
 
 USAGE_AFTER_NAME = (
-    " in out\n"
+    " [--margin] in out\n"
     "\n"
-    "  in   the file to compress, at most 65536 bytes (- for standard input)\n"
-    "  out  the file to write the compressed stream to, created or replaced\n"
-    "       (- for standard output)\n"
+    "  in        the file to compress, at most 65536 bytes (- for standard input)\n"
+    "  out       the file to write the compressed stream to, created or replaced\n"
+    "            (- for standard output)\n"
+    "  --margin  then print the stream's margin for decoding in place\n"
 )
 SAME_FILE = "Can't compress a file onto itself: in and out are the same file\n\n"
 TOO_LARGE = "Input too large: nibenc compresses at most 65536 bytes\n"
@@ -68,6 +69,18 @@ def input_over_the_limit_is_refused_and_writes_nothing(t):
         check((result.returncode, result.stdout, result.stderr) == (REFUSED, t.text(TOO_LARGE),
                                                                     t.text(t.cause_line("stdin", reason))),
               f"from a pipe: status {result.returncode}, stdout {result.stdout!r}, stderr {result.stderr!r}")
+
+
+@case()
+def margin_is_printed_after_the_stream(t):
+    """The same stream, then its margin for decoding in place: "AB AB AB"
+    is a literal run of AB and a back-reference of 4 nibbles at distance
+    2, whose third nibble starts byte 2 of the output while byte 2 of the
+    stream still holds the end marker, to be read: one byte more."""
+    t.write("in.bin", bytes.fromhex("AB AB AB"))
+    t.write("out.nib", OLD)
+    t.expect(["--margin", "in.bin", "out.nib"], 0, "margin 1\n")
+    check(t.read("out.nib") == bytes.fromhex("4A BE 20"), f"--margin wrote {t.read('out.nib')!r}")
 
 
 @case("posix")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "codec/in_place.h"
 #include "codec/nibble_buffer.h"
 
 namespace listing {
@@ -295,6 +296,15 @@ private:
         field("decoded_bytes", decoded_bytes);
         text(" ratio=");
         ratio(decoded_bytes, w_.stream_bytes);
+        // The stream's bytes alone at the end of the buffer it decodes
+        // into in place (codec/in_place.h), as nibenc --margin tells it.
+        text("\nsummary: margin=");
+        if (verdict_ == verdict::refused) {
+            text("none");
+        } else {
+            number(static_cast<std::int64_t>(
+                codec::margin_of(w_.bytes.data(), static_cast<std::size_t>(w_.stream_bytes)).margin));
+        }
         text("\nsummary: verdict=");
         text(verdict_ == verdict::decodes ? "decodes" : verdict_ == verdict::refused ? "refused" : "incomplete");
         text("\n");

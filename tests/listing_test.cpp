@@ -164,6 +164,7 @@ TEST(Listing, TextOfEachKindOfLine)
               "summary: token_nibbles=3 code_nibbles=1 literal_nibbles=2 pad_nibbles=0 missing_nibbles=0\n"
               "summary: stream_bytes=3 trailing_bytes=2 end_marker=5\n"
               "summary: decoded_nibbles=6 decoded_bytes=3 ratio=1.000\n"
+              "summary: margin=1\n"
               "summary: verdict=decodes\n");
     EXPECT_EQ(listing_of(from_hex("2A 82 45 68"), true),
               "# nibdump listing: 4 bytes of IN from byte 0\n"
@@ -181,6 +182,7 @@ TEST(Listing, TextOfEachKindOfLine)
               "summary: token_nibbles=4 code_nibbles=1 literal_nibbles=3 pad_nibbles=0 missing_nibbles=1\n"
               "summary: stream_bytes=4 trailing_bytes=0 end_marker=none\n"
               "summary: decoded_nibbles=5 decoded_bytes=3 ratio=0.750\n"
+              "summary: margin=none\n"
               "summary: verdict=refused\n");
 }
 
@@ -193,6 +195,7 @@ TEST(Listing, SummaryOnlyKeepsTheFindings)
               "summary: token_nibbles=1 code_nibbles=0 literal_nibbles=0 pad_nibbles=1 missing_nibbles=0\n"
               "summary: stream_bytes=1 trailing_bytes=1 end_marker=0\n"
               "summary: decoded_nibbles=0 decoded_bytes=0 ratio=0.000\n"
+              "summary: margin=1\n"
               "summary: verdict=decodes\n");
 }
 
@@ -308,6 +311,7 @@ TEST(Assemble, ReadsWhatAPersonWrites)
                         "warning: anything\n"
                         "end pad=f\n"
                         "data 0102 ff\n"
+                        "summary: margin=1\n"
                         "summary: verdict=decodes\n"),
               "61 2A 90 40 01 02 FF");
     EXPECT_EQ(assembled(""), "");

@@ -61,6 +61,7 @@ SUMMARY = (
     "summary: token_nibbles=3 code_nibbles=1 literal_nibbles=2 pad_nibbles=0 missing_nibbles=0\n"
     "summary: stream_bytes=3 trailing_bytes=0 end_marker=5\n"
     "summary: decoded_nibbles=6 decoded_bytes=3 ratio=1.000\n"
+    "summary: margin=1\n"
     "summary: verdict=decodes\n"
 )
 
@@ -115,6 +116,7 @@ def offset_lists_a_stream_inside_a_file(t):
              "summary: token_nibbles=0 code_nibbles=0 literal_nibbles=0 pad_nibbles=0 missing_nibbles=0\n"
              "summary: stream_bytes=0 trailing_bytes=0 end_marker=none\n"
              "summary: decoded_nibbles=0 decoded_bytes=0 ratio=none\n"
+             "summary: margin=0\n"
              "summary: verdict=incomplete\n")
     t.expect(["--offset", "10", "in.bin"], TROUBLE, OFFSET_PAST_THE_END, cause=("in.bin", PAST_ITS_END))
 
@@ -249,6 +251,7 @@ def zeros_summary(size, offset=0):
             "summary: token_nibbles=1 code_nibbles=0 literal_nibbles=0 pad_nibbles=1 missing_nibbles=0\n"
             f"summary: stream_bytes=1 trailing_bytes={trailing} end_marker=0\n"
             "summary: decoded_nibbles=0 decoded_bytes=0 ratio=0.000\n"
+            "summary: margin=1\n"
             "summary: verdict=decodes\n")
 
 

@@ -84,14 +84,14 @@ void open_files(const cli::file_arguments& args)
 }
 
 // The first READ_LIMIT bytes of IN at most, and one more to see whether
-// IN goes on past them.
-codec::input_read read_input()
+// IN goes on past them, into in_buf; returns how many came.
+std::size_t read_input()
 {
     const std::size_t n = std::fread(buffers.in_buf, 1, codec::READ_LIMIT + 1, in_file);
     if (std::ferror(in_file) != 0) {
         fail_leaving_out("Can't read in\n", cli::system_cause(in_name));
     }
-    return codec::read_in_buf(buffers, n);
+    return n;
 }
 
 // Fresh pages cost a fault each on their first write, as much as the
@@ -114,24 +114,24 @@ void prefault_buffers()
 // What the decoded stream's end says of IN: a token cut off by its end, no
 // end marker, or bytes after the stream, as many as there are, counted
 // without holding them where the read did not reach the end.
-void judge_the_end(const codec::input_read& read)
+void judge_the_end(const codec::run& run)
 {
-    const std::int64_t rest = read.goes_on ? cli::count_rest(in_file) : 0;
-    const std::string warning = cli::warning_message(read, buffers.stream_end, rest);
+    const std::int64_t rest = run.read.goes_on ? cli::count_rest(in_file) : 0;
+    const std::string warning = cli::warning_message(run.read, run.stream_end, rest);
     if (!warning.empty()) {
         warn_or_refuse(warning.c_str());
     }
 }
 
-std::int32_t decode_input(const codec::input_read& read)
+std::int32_t decode_input(std::size_t bytes_read)
 {
-    const codec::decode_status status = codec::decode_read(buffers, read);
-    if (status != codec::decode_status::ok) {
-        refuse(cli::refusal_message(status), status == codec::decode_status::no_end_marker
-                                                 ? "no end marker within the read"
-                                                 : "corrupt stream");
+    const codec::run run = codec::decode_in_buf(buffers, bytes_read);
+    if (run.status != codec::decode_status::ok) {
+        refuse(cli::refusal_message(run.status).c_str(), run.status == codec::decode_status::no_end_marker
+                                                             ? "no end marker within the read"
+                                                             : "corrupt stream");
     }
-    judge_the_end(read);
+    judge_the_end(run);
     return codec::pack_nibbles(buffers);
 }
 

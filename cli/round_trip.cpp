@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "codec/decoder.h"
+#include "codec/read_limit.h"
 #include "codec/nibble_buffer.h"
 
 namespace cli {
@@ -18,9 +19,9 @@ bool decodes_back_to(std::span<const std::uint8_t> stream, std::span<const std::
     // wrote them, about a hundred of them for a large stream.
     const auto fresh = std::make_unique<codec::nibble_buffers>();
     codec::nibble_buffers& buffers = *fresh;
-    std::copy(stream.begin(), stream.end(), buffers.in_buf);
-    codec::split_nibbles(buffers, static_cast<std::int32_t>(stream.size()));
-    if (codec::decode_stream(buffers) != codec::decode_status::ok || buffers.stream_end >= buffers.in_len) {
+    // Decoded as nibdec decodes it, and ended by its end marker.
+    const codec::run run = codec::decode_bytes(buffers, stream.data(), stream.size());
+    if (run.status != codec::decode_status::ok || run.stream_end >= 2 * run.read.bytes) {
         return false;
     }
     const auto m = static_cast<std::size_t>(codec::pack_nibbles(buffers));

@@ -6,25 +6,9 @@
 
 namespace cli {
 
-// The limits that the messages below name.
-static_assert(codec::NIBBLE_CAPACITY / 2 == 65536, "\"decoded data exceeds 65536 bytes\"");
-static_assert(codec::READ_LIMIT == 131069, "\"no end marker in the first 131069 bytes\"");
-
-// Every status has its case, so a new one cannot go without its message
-// (-Wswitch).
-const char* refusal_message(codec::decode_status status)
+std::string refusal_message(codec::decode_status status)
 {
-    switch (status) {
-    case codec::decode_status::ok:
-        break;
-    case codec::decode_status::distance_out_of_range:
-        return "Corrupt stream: back-reference reaches before the start of the output\n";
-    case codec::decode_status::output_overflow:
-        return "Corrupt stream: decoded data exceeds 65536 bytes\n";
-    case codec::decode_status::no_end_marker:
-        return "Stream too long: no end marker in the first 131069 bytes\n";
-    }
-    return "";
+    return std::string(codec::status_text(status)) + "\n";
 }
 
 // The nibbles that the input lacked were decoded as 0, as the format has

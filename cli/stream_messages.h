@@ -12,7 +12,7 @@
 namespace cli {
 
 // The message of a refused stream, with its line break.
-const char* refusal_message(codec::decode_status status);
+std::string refusal_message(codec::decode_status status);
 
 // The warning, with its line break, of a stream that decoded and left the
 // decoder at `stream_end` of `read`, where IN holds `rest` bytes past the

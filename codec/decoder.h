@@ -20,16 +20,10 @@
 
 #include <cstdint>
 
+#include "codec/decode_status.h"
 #include "codec/nibble_buffer.h"
 
 namespace codec {
-
-enum class decode_status {
-    ok,                     // decoded to an end marker or to the end of the input
-    distance_out_of_range,  // a back-reference reaches outside the decoded nibbles
-    output_overflow,        // the stream decodes to more than NIBBLE_CAPACITY nibbles
-    no_end_marker,          // the input goes on past the read, which holds no end marker (codec/read_limit.h)
-};
 
 // The decoder's quick loop, which decodes the tokens far from both buffer
 // ends, comes in two builds: the portable one, and in an x86-64 build with

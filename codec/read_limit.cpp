@@ -39,6 +39,28 @@ std::int32_t stream_bytes(std::int32_t stream_end, const input_read& read)
     return read.bytes;
 }
 
+run decode_in_buf(nibble_buffers& buffers, std::size_t bytes_read, quick_loop loop)
+{
+    // What decode_stream needs of the buffers (codec/decoder.h): counts
+    // at 0, and the IN_OVERREAD entries after the split nibbles at 0.
+    buffers.in_len = 0;
+    buffers.out_len = 0;
+    buffers.stream_end = 0;
+    const input_read read = read_in_buf(buffers, bytes_read);
+    std::memset(buffers.in_buf + 2 * read.bytes, 0, IN_OVERREAD);
+    const decode_status status = decode_read(buffers, read, loop);
+    return {status, read, buffers.stream_end};
+}
+
+run decode_bytes(nibble_buffers& buffers, const std::uint8_t* src, std::size_t size, quick_loop loop)
+{
+    const std::size_t n = std::min(size, static_cast<std::size_t>(READ_LIMIT) + 1);
+    if (n > 0) {
+        std::memcpy(buffers.in_buf, src, n);
+    }
+    return decode_in_buf(buffers, n, loop);
+}
+
 decode_status decode_read(nibble_buffers& buffers, const input_read& read, quick_loop loop)
 {
     split_nibbles(buffers, read.bytes);

@@ -47,4 +47,28 @@ std::int32_t stream_bytes(std::int32_t stream_end, const input_read& read);
 // no_end_marker for a stream that does not end within the read.
 decode_status decode_read(nibble_buffers& buffers, const input_read& read, quick_loop loop = quick_loop::window);
 
+// What one run made of its input: how it ended, what it read, and where
+// the decoder left the stream (meaningless on a refusal). The decoded
+// nibbles are in out_buf[0, out_len).
+struct run {
+    decode_status status;
+    input_read read;
+    std::int32_t stream_end;
+
+    // The bytes of the input that the stream occupies: codec::stream_bytes.
+    std::int32_t bytes_used() const { return stream_bytes(stream_end, read); }
+};
+
+// The one way into the decoder: a run over the `bytes_read` bytes (at most
+// READ_LIMIT + 1) that a read has just put into in_buf, in buffers that may
+// hold anything else, what an earlier run left or what fresh memory held.
+// It sets them up as decode_stream needs them, then splits, decodes and
+// applies the read limit, as nibdec does.
+run decode_in_buf(nibble_buffers& buffers, std::size_t bytes_read, quick_loop loop = quick_loop::window);
+
+// The same over src[0, size), of which the first READ_LIMIT + 1 bytes at
+// most are copied into in_buf.
+run decode_bytes(nibble_buffers& buffers, const std::uint8_t* src, std::size_t size,
+                 quick_loop loop = quick_loop::window);
+
 }  // namespace codec

@@ -20,7 +20,7 @@
 #include <cstring>
 
 #include "codec/chunk_copy.h"
-#include "codec/decoder.h"
+#include "codec/decode_status.h"
 #include "codec/nibble_buffer.h"
 
 namespace codec {

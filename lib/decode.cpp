@@ -33,12 +33,9 @@ struct result {
     std::size_t src_used;
 };
 
-// One run, as nibdec's: the read, the split, the decoding and the cut rule,
-// the packing. The workspace may hold anything, what an earlier call left
-// or what the caller's memory held. The decoder reads of in_buf only the
-// split nibbles and the IN_OVERREAD entries after them, which are cleared
-// here; of out_buf only what it has written, and it clears the overshoot of
-// its copies past out_len, which the packing of an odd count reads.
+// One run, as nibdec's (codec::decode_bytes), in a workspace that may hold
+// anything, what an earlier call left or what the caller's memory held;
+// then the packing.
 //
 // Two calls in one workspace at once break the rule of nibdec.h, and may
 // give wrong bytes, but write nothing outside the workspace and dst: what
@@ -50,12 +47,8 @@ struct result {
 result decode(void* workspace, const std::uint8_t* src, std::size_t src_len, std::uint8_t* dst, std::size_t dst_cap)
 {
     codec::nibble_buffers& buffers = buffers_in(workspace);
-    buffers.in_len = 0;
-    buffers.out_len = 0;
-    buffers.stream_end = 0;
-    const codec::input_read read = codec::copy_into_in_buf(buffers, src, src_len);
-    std::memset(buffers.in_buf + 2 * read.bytes, 0, codec::IN_OVERREAD);
-    const nib_status status = lib::status_of(codec::decode_read(buffers, read));
+    const codec::run run = codec::decode_bytes(buffers, src, src_len);
+    const nib_status status = lib::status_of(run.status);
     if (status != NIB_OK) {
         return {status, 0, 0};
     }
@@ -66,7 +59,7 @@ result decode(void* workspace, const std::uint8_t* src, std::size_t src_len, std
     if (m > 0) {
         std::memcpy(dst, buffers.out_buf, m);
     }
-    return {NIB_OK, m, static_cast<std::size_t>(codec::stream_bytes(buffers.stream_end, read))};
+    return {NIB_OK, m, static_cast<std::size_t>(run.bytes_used())};
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The texts of the statuses, and the library's version, from the header it
 // was built with.
+#include "codec/decode_status.h"
 #include "lib/api.h"
 
 #define NIBDEC_TEXT(number) #number
@@ -12,11 +13,11 @@ const char* nib_status_string(nib_status status)
     case NIB_OK:
         return "OK";
     case NIB_BAD_DISTANCE:
-        return "Corrupt stream: back-reference reaches before the start of the output";
+        return codec::status_text(codec::decode_status::distance_out_of_range);
     case NIB_OUTPUT_OVERFLOW:
-        return "Corrupt stream: decoded data exceeds 65536 bytes";
+        return codec::status_text(codec::decode_status::output_overflow);
     case NIB_NO_END_MARKER:
-        return "Stream too long: no end marker in the first 131069 bytes";
+        return codec::status_text(codec::decode_status::no_end_marker);
     case NIB_DST_TOO_SMALL:
         return "Destination too small: dst_cap is less than the result";
     case NIB_SRC_TOO_LARGE:

@@ -43,24 +43,18 @@ nib_status nib_stream_info(const void* src, size_t src_len, nib_stream_facts* fa
     if (buffers == nullptr) {
         return NIB_OUT_OF_MEMORY;
     }
-    // Fresh memory, set up as nib_decode sets up its workspace.
-    buffers->in_len = 0;
-    buffers->out_len = 0;
-    buffers->stream_end = 0;
-    const codec::input_read read =
-        codec::copy_into_in_buf(*buffers, static_cast<const std::uint8_t*>(src), src_len);
-    std::memset(buffers->in_buf + 2 * read.bytes, 0, codec::IN_OVERREAD);
-    const nib_status status = lib::status_of(codec::decode_read(*buffers, read));
+    const codec::run run = codec::decode_bytes(*buffers, static_cast<const std::uint8_t*>(src), src_len);
+    const nib_status status = lib::status_of(run.status);
     if (status == NIB_NO_END_MARKER) {
         facts->end = NIB_END_READ_LIMIT;
     }
     if (status != NIB_OK) {
         return status;
     }
-    const auto used = static_cast<size_t>(codec::stream_bytes(buffers->stream_end, read));
+    const auto used = static_cast<size_t>(run.bytes_used());
     facts->decoded_size = (static_cast<size_t>(buffers->out_len) + 1) / 2;
     facts->stream_size = used;
     facts->trailing_size = src_len - used;
-    facts->end = end_of(buffers->stream_end, read);
+    facts->end = end_of(run.stream_end, run.read);
     return NIB_OK;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "codec/decode_status.h"
 #include "codec/in_place.h"
 #include "codec/nibble_buffer.h"
 
@@ -202,20 +203,29 @@ private:
 
     const token* token_at(std::ptrdiff_t i) const { return i < 0 ? nullptr : &w_.tokens[static_cast<std::size_t>(i)]; }
 
+    // "refused: " and the status's text, as nibdec says it.
+    void refusal(codec::decode_status status)
+    {
+        text("refused: ");
+        text(codec::status_text(status));
+    }
+
     void finding_line(const finding& f)
     {
         const token* t = token_at(f.token);
         const std::int64_t stream_end = t == nullptr ? 0 : t->end;
         switch (f.kind) {
         case finding_kind::distance_out_of_range:
-            text("refused: Corrupt stream: back-reference reaches before the start of the output (distance ");
+            refusal(codec::decode_status::distance_out_of_range);
+            text(" (distance ");
             number(t->distance);
             text(", ");
             number(t->out);
             text(t->out == 1 ? " nibble decoded before it)\n" : " nibbles decoded before it)\n");
             break;
         case finding_kind::output_overflow:
-            text("refused: Corrupt stream: decoded data exceeds 65536 bytes (the token takes the output from nibble ");
+            refusal(codec::decode_status::output_overflow);
+            text(" (the token takes the output from nibble ");
             number(t->out);
             text(" to ");
             number(t->out + t->count);
@@ -224,7 +234,8 @@ private:
             text(")\n");
             break;
         case finding_kind::no_end_marker_in_read:
-            text("refused: Stream too long: no end marker in the first 131069 bytes (the stream reaches nibble ");
+            refusal(codec::decode_status::no_end_marker);
+            text(" (the stream reaches nibble ");
             number(stream_end);
             text(", byte ");
             byte_position(stream_end);

@@ -22,15 +22,15 @@ verdict verdict_of(const stream_walk& walk)
 decoding decode_as_nibdec(std::span<const std::uint8_t> bytes)
 {
     const auto buffers = std::make_unique<codec::nibble_buffers>();
-    const codec::input_read read = codec::copy_into_in_buf(*buffers, bytes.data(), bytes.size());
-    const codec::decode_status status = codec::decode_read(*buffers, read);
-    if (status != codec::decode_status::ok) {
-        return {status, verdict::refused, read, buffers->stream_end};
+    const codec::run run = codec::decode_bytes(*buffers, bytes.data(), bytes.size());
+    const codec::input_read& read = run.read;
+    if (run.status != codec::decode_status::ok) {
+        return {run.status, verdict::refused, read, run.stream_end};
     }
     // A stream that nibdec decodes while IN goes on past the read ended at
     // an end marker: within the read, or just past it.
     const bool end_marker = buffers->stream_end < 2 * read.bytes || read.goes_on;
-    return {status, end_marker ? verdict::decodes : verdict::incomplete, read, buffers->stream_end};
+    return {run.status, end_marker ? verdict::decodes : verdict::incomplete, read, run.stream_end};
 }
 
 }  // namespace listing

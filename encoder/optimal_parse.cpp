@@ -218,10 +218,13 @@
 #include <bit>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "encoder/chain_finder.h"
 #include "encoder/count_writer.h"
+#include "encoder/end_copy.h"
+#include "encoder/prefix_finder.h"
 #include "encoder/tree_finder.h"
 
 namespace encoder {
@@ -699,41 +702,78 @@ std::vector<token> trace_back(const path_nodes& nodes)
     return tokens;
 }
 
-// The parse with `finder`'s matches. The finder is freed before the path
-// is traced.
+// The parse with `finder`'s matches, or none where the pass gives up at
+// `last_searched`. The finder is freed before the path is traced.
 template <class Finder>
-std::vector<token> parse_with(Finder finder, std::int32_t n, bool stop_early)
+std::optional<std::vector<token>> parse_with(Finder finder, std::int32_t n, bool stop_early, std::int32_t last_searched)
 {
-    const path_nodes nodes =
-        lightest_paths(
-            n, [&finder](std::int32_t, search_limits limits) { return next_matches(finder, limits); }, stop_early)
-            .nodes;
+    passed_nodes passed = lightest_paths(
+        n, [&finder](std::int32_t, search_limits limits) { return next_matches(finder, limits); }, stop_early,
+        last_searched);
     finder = {};
-    return trace_back(nodes);
+    if (!passed.complete) {
+        return std::nullopt;
+    }
+    return trace_back(passed.nodes);
 }
 
-// Calls `use` with the finder `choice` names, or the one that costs least
-// on `nibbles`. The index is built first, and its sort's scratch space
+// Calls `use` with the finder `choice` names, or the one that costs least,
+// for `nibbles`, whose first `indexed` the index, if any, is of (see
+// match_ends). The index is built first, and its sort's scratch space
 // freed before the tree or the nodes take theirs; the tree finder needs
-// neither the index nor the nibbles.
+// neither the index nor the nibbles. The chains read the whole string.
 template <class Use>
-auto with_finder(std::span<const std::uint8_t> nibbles, finder_choice choice, Use&& use)
+auto with_finder(std::span<const std::uint8_t> nibbles, std::int32_t indexed, finder_choice choice, Use&& use)
 {
     const auto n = static_cast<std::int32_t>(nibbles.size());
-    if (choice == finder_choice::chains || (choice == finder_choice::cheaper && suits_chains(nibbles))) {
+    const std::span<const std::uint8_t> prefix = nibbles.first(as_index(indexed));
+    const auto use_of_prefix = [&](auto finder) {
+        using finder_type = decltype(finder);
+        return indexed == n ? use(std::move(finder)) : use(prefix_finder<finder_type>{std::move(finder), indexed, n});
+    };
+    if (choice == finder_choice::chains || (choice == finder_choice::cheaper && suits_chains(prefix))) {
         return use(make_chain_finder(nibbles));
     }
-    suffix_index index = build_suffix_index(nibbles);
+    suffix_index index = build_suffix_index(prefix);
     if (choice != finder_choice::suffix_index) {
         suffix_tree tree = build_suffix_tree(
-            index, choice == finder_choice::suffix_tree ? std::numeric_limits<std::int64_t>::max() : most_tree_steps(n),
+            index,
+            choice == finder_choice::suffix_tree ? std::numeric_limits<std::int64_t>::max() : most_tree_steps(indexed),
             PAIR_DEPTH);
-        if (suits_suffix_tree(tree, n) || choice == finder_choice::suffix_tree) {
+        if (suits_suffix_tree(tree, indexed) || choice == finder_choice::suffix_tree) {
             index = {};
-            return use(make_tree_finder(std::move(tree), nibbles));
+            return use_of_prefix(make_tree_finder(std::move(tree), prefix));
         }
     }
-    return use(make_match_finder(std::move(index)));
+    return use_of_prefix(make_match_finder(std::move(index)));
+}
+
+// `pass(finder, last_searched)`, a pass over the positions of `nibbles`
+// with that finder, which gives up, with no result, where it would search
+// past `last_searched`: first with a finder of the prefix before the long
+// copy that `nibbles` ends in, where it has one and the options leave it,
+// which serves where the pass stops within the prefix (end_copy.h); else
+// with one of the whole string. `indexed` is then the nibbles the finder
+// indexed.
+template <class Pass>
+auto pass_with_cheaper_finder(std::span<const std::uint8_t> nibbles, const parse_options& options, Pass&& pass,
+                              std::int32_t& indexed)
+{
+    const auto n = static_cast<std::int32_t>(nibbles.size());
+    if (!options.every_position && !options.whole_index) {
+        const searched_prefix prefix = prefix_before_copy(nibbles, find_end_copy(nibbles));
+        if (prefix.end > 0) {
+            auto passed = with_finder(nibbles, prefix.end, options.finder,
+                                      [&](auto finder) { return pass(std::move(finder), prefix.last_searched); });
+            if (passed) {
+                indexed = prefix.end;
+                return std::move(*passed);
+            }
+        }
+    }
+    indexed = n;
+    return *with_finder(nibbles, n, options.finder,
+                        [&](auto finder) { return pass(std::move(finder), std::numeric_limits<std::int32_t>::max()); });
 }
 
 }  // namespace
@@ -745,18 +785,28 @@ std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles, finder_c
 
 std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles, parse_options options)
 {
+    std::int32_t indexed = 0;
+    return optimal_parse(nibbles, options, indexed);
+}
+
+std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles, parse_options options, std::int32_t& indexed)
+{
     const auto n = static_cast<std::int32_t>(nibbles.size());
-    return with_finder(nibbles, options.finder,
-                       [n, options](auto finder) { return parse_with(std::move(finder), n, !options.every_position); });
+    return pass_with_cheaper_finder(
+        nibbles, options,
+        [n, stop_early = !options.every_position](auto finder, std::int32_t last_searched) {
+            return parse_with(std::move(finder), n, stop_early, last_searched);
+        },
+        indexed);
 }
 
 std::vector<class_matches> matches_taken(std::span<const std::uint8_t> nibbles)
 {
-    return with_finder(nibbles, finder_choice::cheaper, [n = nibbles.size()](auto finder) {
-        std::vector<class_matches> taken(n);
-        lightest_paths(static_cast<std::int32_t>(n), [&](std::int32_t i, search_limits limits) {
-            return taken[as_index(i)] = next_matches(finder, limits);
-        });
+    const auto n = static_cast<std::int32_t>(nibbles.size());
+    return with_finder(nibbles, n, finder_choice::cheaper, [n](auto finder) {
+        std::vector<class_matches> taken(as_index(n));
+        lightest_paths(
+            n, [&](std::int32_t i, search_limits limits) { return taken[as_index(i)] = next_matches(finder, limits); });
         return taken;
     });
 }

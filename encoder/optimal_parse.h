@@ -24,11 +24,18 @@ struct parse_options {
     // stop once what is left of the input can change nothing of the stream
     // (optimal_parse.cpp, (k)): for the tests, which compare the two.
     bool every_position = false;
+    // Whether the finder indexes the whole input even where the input ends
+    // in a long copy, and the parse stops a few positions into it, where
+    // it otherwise indexes only what comes before (end_copy.h).
+    bool whole_index = false;
 };
 
 // The tokens in order. `nibbles` holds at most 2 * ENCODE_LIMIT nibbles.
 std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles, finder_choice choice = finder_choice::cheaper);
 std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles, parse_options options);
+// The same, with the nibbles the finder indexed in `indexed`: all, or the
+// prefix before the copy the input ends in.
+std::vector<token> optimal_parse(std::span<const std::uint8_t> nibbles, parse_options options, std::int32_t& indexed);
 
 // The parse alone, so that it can be timed without the match finder: the
 // matches the parse of `nibbles` takes from the finder at each position,

@@ -216,10 +216,36 @@ packed first_nibbles(std::span<const std::uint8_t> nibbles, std::int32_t i, pack
     return (following >> 4) | (packed{nibbles[at(i)]} << (4 * (KEY_NIBBLES - 1)));
 }
 
+// Whether `nibbles` has a run of one nibble of at least `length` >= 2
+// nibbles: such a run holds a position that is a multiple of length / 2,
+// and a run is measured from each of those. The runs measured are apart,
+// so the steps number at most the string's length.
+bool has_run(std::span<const std::uint8_t> nibbles, std::size_t length)
+{
+    const std::size_t step = length / 2;
+    for (std::size_t p = 0; p < nibbles.size(); p += step) {
+        std::size_t first = p;
+        std::size_t end = p + 1;
+        while (first > 0 && nibbles[first - 1] == nibbles[p] && p - first < length) {
+            --first;
+        }
+        while (end < nibbles.size() && nibbles[end] == nibbles[p] && end - first < length) {
+            ++end;
+        }
+        if (end - first >= length) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool suits_prefix_doubling(std::span<const std::uint8_t> nibbles)
 {
+    if (nibbles.size() >= 32 && has_run(nibbles, nibbles.size() / 16)) {
+        return false;
+    }
     // As a sample, SAMPLES stretches spread over the string, so that one
     // that starts unlike its rest is judged by the rest too; one bit for
     // each hash of the first nibbles of a suffix, eight a suffix: a set bit

@@ -16,7 +16,9 @@ namespace encoder {
 // of 16384 nibbles, in four stretches spread over the string, begin with
 // the same 11 nibbles as a later one there. Text and code have more, and
 // repetitions all through nearly all: there the induced sort is about as
-// fast or faster.
+// fast or faster. Nor does it suit a string with a run of one nibble of a
+// sixteenth of its length or more, which the stretches may miss: each of
+// its rounds sorts few of the run's suffixes, and it would give up.
 bool suits_prefix_doubling(std::span<const std::uint8_t> nibbles);
 
 // Writes to `sorted` the starts of the suffixes of `nibbles` (letters

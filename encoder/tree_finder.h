@@ -121,7 +121,7 @@ inline std::int32_t take_pair(tree_finder& finder)
 // matches are no longer than a cheaper class's, and not needed. Nor, above
 // a node, is a class whose need its depth does not reach. Once no cheaper
 // class is left that the nodes above may give, the walk only sets them.
-inline class_matches next_matches(tree_finder& finder, search_limits limits)
+[[gnu::always_inline]] inline class_matches next_matches(tree_finder& finder, search_limits limits)
 {
     const std::int32_t i = finder.position;
     std::vector<suffix_tree_node>& nodes = finder.tree.nodes;

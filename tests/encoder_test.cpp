@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "encoder/count_writer.h"
+#include "encoder/end_copy.h"
 #include "encoder/nibble_string.h"
 #include "encoder/optimal_parse.h"
 #include "encoder/stream_writer.h"
@@ -185,6 +186,144 @@ TEST(Encoder, StopsEarlyWithTheSameStream)
             expect_same_tokens(
                 encoder::optimal_parse(nibbles, finder), encoder::optimal_parse(nibbles, {finder, true}),
                 "round " + std::to_string(round) + ", finder " + std::to_string(static_cast<int>(finder)));
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+// Random nibbles of the given alphabet.
+bytes noise(std::mt19937& random, std::size_t size, std::uint32_t alphabet = 16)
+{
+    bytes nibbles(size);
+    for (std::uint8_t& nibble : nibbles) {
+        nibble = static_cast<std::uint8_t>(random() % alphabet);
+    }
+    return nibbles;
+}
+
+// `nibbles` followed by `length` nibbles copied from `distance` back.
+bytes with_copy(bytes nibbles, std::size_t distance, std::size_t length)
+{
+    for (std::size_t k = 0; k < length; ++k) {
+        nibbles.push_back(nibbles[nibbles.size() - distance]);
+    }
+    return nibbles;
+}
+
+// The longest copy that ends a string: a block repeated, a copy whose
+// source runs into it, a fill of one nibble, a copy whose first nibble
+// was already there, and none.
+TEST(EndCopy, FindsTheLongestCopyThatEndsTheString)
+{
+    std::mt19937 random(5);
+    const bytes block = noise(random, 2048);
+    const bytes head = noise(random, 3001);
+    bytes repeated;
+    for (int k = 0; k < 10; ++k) {
+        repeated.insert(repeated.end(), block.begin(), block.end());
+    }
+    bytes filled = head;
+    filled.resize(head.size() + 5000, 7);
+    bytes late = with_copy(head, 1000, 4000);  // its source, 1000 back, is in part the copy
+    bytes early = with_copy(head, 2999, 2000);
+    early[head.size() - 1] = early[head.size() - 1 - 2999];  // the copy starts a nibble before the noise ends
+    early[head.size() - 2] = static_cast<std::uint8_t>((early[head.size() - 2 - 2999] + 1) % 16);  // and no sooner
+    const struct {
+        const char* name;
+        bytes nibbles;
+        encoder::end_copy expected;
+    } cases[] = {
+        {"block_10_times", repeated, {2048, 2048}},
+        {"period_1000", late, {3001, 1000}},
+        {"fill", filled, {3002, 1}},
+        {"a_nibble_early", early, {3000, 2999}},
+        {"noise", noise(random, 6000), {6000, 0}},
+        {"short", bytes{1, 2, 3}, {3, 0}},
+    };
+    for (const auto& c : cases) {
+        const encoder::end_copy found = encoder::find_end_copy(c.nibbles);
+        EXPECT_EQ(found.start, c.expected.start) << c.name;
+        if (c.expected.start < static_cast<std::int32_t>(c.nibbles.size())) {
+            EXPECT_EQ(found.distance, c.expected.distance) << c.name;
+        }
+    }
+}
+
+// The prefix is taken where every match that reaches its end goes on to
+// the string's end; not where its last nibbles also occur at a distance
+// that the rest does not follow, nor for a short copy.
+TEST(EndCopy, TakesAPrefixOnlyWhereEveryMatchAtItsEndGoesOn)
+{
+    std::mt19937 random(6);
+    const bytes head = noise(random, 5000);
+    const bytes copied = with_copy(head, 5000, 4000);
+    const encoder::end_copy copy = encoder::find_end_copy(copied);
+    ASSERT_EQ(copy.start, 5000);
+    const encoder::searched_prefix prefix = encoder::prefix_before_copy(copied, copy);
+    ASSERT_GT(prefix.end, copy.start);
+    EXPECT_LT(prefix.last_searched, prefix.end);
+    EXPECT_LT(prefix.end, static_cast<std::int32_t>(copied.size()));
+
+    // What the copy holds up to the prefix's end, again at 3000, followed
+    // by other nibbles: a match from the copy's start reaches the prefix's
+    // end at a distance of 2000 too, and goes no further. The whole input
+    // is indexed, and the stream is right.
+    bytes misleading = head;
+    const auto copied_before_end = static_cast<std::ptrdiff_t>(prefix.end - copy.start);
+    std::copy(head.begin(), head.begin() + copied_before_end, misleading.begin() + 3000);
+    misleading = with_copy(misleading, 5000, 4000);
+    EXPECT_EQ(encoder::prefix_before_copy(misleading, encoder::find_end_copy(misleading)).end, 0);
+    for (const encoder::finder_choice finder :
+         {encoder::finder_choice::suffix_index, encoder::finder_choice::suffix_tree, encoder::finder_choice::chains}) {
+        std::int32_t indexed = 0;
+        const bytes stream = encoder::write_stream(encoder::optimal_parse(misleading, {finder}, indexed), misleading);
+        EXPECT_EQ(indexed, static_cast<std::int32_t>(misleading.size()));
+        EXPECT_EQ(reference::decode(encoder::to_bytes(stream)).nibbles, misleading) << static_cast<int>(finder);
+    }
+    EXPECT_EQ(encoder::prefix_before_copy(with_copy(head, 5000, 1000), {5000, 5000}).end, 0);
+}
+
+// Inputs that end in a long copy, of each kind the prefix must serve: its
+// start near or far, its source before it or overlapping it, after noise,
+// after runs and repeats. With each finder the stream from the prefix's
+// finder has the least nibbles and tokens, those of the pass over every
+// position with the finder of the whole input; the chains and the tree
+// give the same tokens, the suffix index the same but for the distance
+// within a class where two reach as far. And the prefix is taken.
+TEST(Encoder, IndexesOnlyWhatComesBeforeACopyAtTheEnd)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 24; ++round) {
+        bytes nibbles = round % 2 == 0 ? noise(random, 600 + random() % 9000, round % 4 == 0 ? 16 : 3)
+                                       : random_nibbles(random, 600 + random() % 9000);
+        const std::size_t distance = 1 + random() % nibbles.size();
+        nibbles = with_copy(nibbles, distance, 2048 + random() % 20000);
+        for (const encoder::finder_choice finder :
+             {encoder::finder_choice::suffix_index, encoder::finder_choice::suffix_tree,
+              encoder::finder_choice::chains}) {
+            const std::string what =
+                "round " + std::to_string(round) + ", finder " + std::to_string(static_cast<int>(finder));
+            std::int32_t indexed = 0;
+            const std::vector<encoder::token> parse = encoder::optimal_parse(nibbles, {finder}, indexed);
+            EXPECT_LT(indexed, static_cast<std::int32_t>(nibbles.size())) << what;
+            const std::vector<encoder::token> whole = encoder::optimal_parse(nibbles, {finder, false, true});
+            if (finder == encoder::finder_choice::suffix_index) {
+                EXPECT_EQ(encoder::write_stream(parse, nibbles).size(), encoder::write_stream(whole, nibbles).size())
+                    << what;
+                EXPECT_EQ(parse.size(), whole.size()) << what;
+            } else {
+                expect_same_tokens(parse, whole, what);
+            }
+            const std::vector<encoder::token> every = encoder::optimal_parse(nibbles, {finder, true});
+            EXPECT_EQ(encoder::write_stream(parse, nibbles).size(), encoder::write_stream(every, nibbles).size())
+                << what;
+            EXPECT_EQ(parse.size(), every.size()) << what;
+            const reference::result decoded =
+                reference::decode(encoder::to_bytes(encoder::write_stream(parse, nibbles)));
+            ASSERT_EQ(decoded.status, codec::decode_status::ok) << what;
+            EXPECT_EQ(decoded.nibbles, nibbles) << what;
             if (HasFailure()) {
                 return;
             }

@@ -101,8 +101,8 @@ debian_package(development libnibdec-dev libdevel "nibble-granular LZ77 decoder 
 # The Python module, where it is built, for the Python it was built for.
 if(TARGET nibdec_python)
   debian_package(python python3-nibdec python "nibble-granular LZ77 decoder and encoder - Python 3 module"
-    "\n\nThis package holds the module nibdec: nibdec.decode(data) and"
-    "\nnibdec.encode(data).")
+    "\n\nThis package holds the module nibdec: nibdec.decode(data),"
+    "\nnibdec.info(data) and nibdec.encode(data), with their type stubs.")
   math(EXPR next_minor "${nibdec_python_minor} + 1")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.${nibdec_python_minor}~), python3 (<< 3.${next_minor})")
 endif()

@@ -1,14 +1,20 @@
-"""The Python module nibdec: decoding as nibdec does, the bytes used, the
+"""The Python package nibdec: decoding as nibdec does, the bytes used, the
 refusals as nibdec.Error with the status's text, and encoding as nibenc does;
 other threads run while a call works, and memory running out raises
-MemoryError.
+MemoryError; each module object made from the extension has its own state;
+the type stubs hold for the module and for mypy.
 
-Run with pytest, the module on PYTHONPATH. Where NIBDEC_MODULE_DIR is set,
-the module must be loaded from there (an installed one, say)."""
+Run with pytest, the package on PYTHONPATH. Where NIBDEC_MODULE_DIR is set,
+the package must be loaded from there: the directory that holds nibdec/ (an
+installed one's site-packages, say)."""
 
+import gc
+import importlib.metadata
+import importlib.util
 import os
 import pathlib
 import random
+import re
 import subprocess
 import sys
 import textwrap
@@ -19,14 +25,33 @@ import pytest
 
 import nibdec
 
-EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
+SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2]
+EXAMPLES = SOURCE_DIR / "examples"
 
 
-def test_the_module_is_the_one_wanted():
+def test_the_package_is_the_one_wanted_and_whole():
+    package_dir = pathlib.Path(nibdec.__file__).resolve().parent
     wanted = os.environ.get("NIBDEC_MODULE_DIR")
     if wanted:
-        assert pathlib.Path(nibdec.__file__).parent.resolve() == pathlib.Path(wanted).resolve()
-    assert nibdec.__version__.count(".") == 2
+        assert package_dir.parent == pathlib.Path(wanted).resolve()
+    assert pathlib.Path(nibdec._nibdec.__file__).resolve().parent == package_dir
+    # PEP 561: the marker, and the stubs of the extension beside it.
+    assert {"__init__.py", "py.typed", "_nibdec.pyi"} <= {path.name for path in package_dir.iterdir()}
+    assert nibdec.decode is nibdec._nibdec.decode and nibdec.Error is nibdec._nibdec.Error
+
+
+def test_the_version_is_the_projects():
+    project = (SOURCE_DIR / "CMakeLists.txt").read_text(encoding="utf-8")
+    version = re.search(r"^project\(nibdec VERSION (\S+)", project, re.MULTILINE).group(1)
+    assert nibdec.__version__ == version
+    # Installed by pip, from the wheel: the distribution's version too.
+    try:
+        distribution = importlib.metadata.distribution("nibdec")
+    except importlib.metadata.PackageNotFoundError:
+        distribution = None
+    if distribution is not None and (pathlib.Path(distribution.locate_file("nibdec/__init__.py")).resolve()
+                                     == pathlib.Path(nibdec.__file__).resolve()):
+        assert distribution.version == version
 
 
 def test_decodes_the_sample():
@@ -80,11 +105,58 @@ def test_encode_refuses_more_than_64_kib():
         nibdec.encode(bytes(65537))
 
 
+SAMPLE_STREAM = bytes.fromhex("4A BE 20 FF")
+
+
+@pytest.mark.parametrize("by_keyword, by_position", [
+    (lambda: nibdec.decode(data=SAMPLE_STREAM), lambda: nibdec.decode(SAMPLE_STREAM)),
+    (lambda: nibdec.decode(data=SAMPLE_STREAM, return_used=True), lambda: nibdec.decode(SAMPLE_STREAM, True)),
+    (lambda: nibdec.info(data=SAMPLE_STREAM), lambda: nibdec.info(SAMPLE_STREAM)),
+    (lambda: nibdec.encode(data=b"abcabc"), lambda: nibdec.encode(b"abcabc")),
+], ids=["decode", "decode-return_used", "info", "encode"])
+def test_data_is_taken_by_keyword_too(by_keyword, by_position):
+    assert by_keyword() == by_position()
+
+
 @pytest.mark.parametrize("call", [lambda: nibdec.decode("text"), lambda: nibdec.encode(42),
-                                  lambda: nibdec.decode(b"", True, 1)])
-def test_wrong_types_raise_type_error(call):
+                                  lambda: nibdec.decode(b"", True, 1), lambda: nibdec.info("text"),
+                                  lambda: nibdec.encode(b"", b""), lambda: nibdec.encode(source=b""),
+                                  lambda: nibdec.info(b"", strict=True), lambda: nibdec.decode(b"", data=b"")],
+                         ids=["decode-str", "encode-int", "decode-strict-by-position", "info-str",
+                              "encode-two-arguments", "encode-unknown-keyword", "info-unknown-keyword",
+                              "decode-data-twice"])
+def test_wrong_arguments_raise_type_error(call):
     with pytest.raises(TypeError):
         call()
+
+
+def test_each_module_object_has_its_own_state():
+    """Module objects made afresh from the extension, as another interpreter
+    makes its own: each has its own Error and StreamInfo, which its calls
+    use, and a module dropped takes nothing of the others with it."""
+    spec = importlib.util.find_spec("nibdec._nibdec")
+    modules = []
+    for _ in range(2):
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        modules.append(module)
+    first, second = modules
+    assert first.Error is not second.Error and first.Error is not nibdec.Error
+    assert first.StreamInfo is not second.StreamInfo and first.StreamInfo is not nibdec.StreamInfo
+    assert issubclass(first.Error, ValueError) and first.__version__ == nibdec.__version__
+    for module in (*modules, nibdec):
+        with pytest.raises(module.Error, match="^Corrupt stream"):
+            module.decode(bytes.fromhex("80"))
+        with pytest.raises(module.Error, match="^Stream cut short"):
+            module.decode(b"", strict=True)
+        with pytest.raises(module.Error, match="^Input too large"):
+            module.encode(bytes(65537))
+        assert type(module.info(SAMPLE_STREAM)) is module.StreamInfo
+    del module, modules, first
+    gc.collect()
+    assert second.decode(second.encode(b"still here")) == b"still here"
+    with pytest.raises(second.Error):
+        second.info(bytes.fromhex("80"))
 
 
 def test_threads_decode_at_once():
@@ -223,3 +295,113 @@ def test_running_out_of_memory_raises_memory_error(call, margin, outcome):
                             text=True, check=False)
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == outcome.strip()
+
+
+def run_in_an_interpreter_of_its_own(code):
+    """Runs code in a new interpreter with a GIL of its own (Python 3.12 on);
+    returns False where this Python cannot make one."""
+    try:
+        from concurrent import interpreters  # 3.14 on
+    except ImportError:
+        interpreters = None
+    if interpreters is not None:
+        interpreter = interpreters.create()
+        try:
+            interpreter.exec(code)
+        finally:
+            interpreter.close()
+        return True
+    if sys.version_info >= (3, 13):
+        import _interpreters
+        interpreter = _interpreters.create("isolated")
+        try:
+            failure = _interpreters.exec(interpreter, code)
+        finally:
+            _interpreters.destroy(interpreter)
+        assert failure is None, failure
+        return True
+    if sys.version_info >= (3, 12):
+        import _xxsubinterpreters
+        interpreter = _xxsubinterpreters.create(isolated=True)
+        try:
+            _xxsubinterpreters.run_string(interpreter, code)
+        finally:
+            _xxsubinterpreters.destroy(interpreter)
+        return True
+    return False
+
+
+def test_loads_in_an_interpreter_with_a_gil_of_its_own():
+    """Which Python refuses for a module that has not said it keeps no state
+    outside its module objects."""
+    code = textwrap.dedent("""
+        import nibdec
+        assert nibdec.decode(nibdec.encode(b"in another interpreter")) == b"in another interpreter"
+        try:
+            nibdec.decode(bytes.fromhex("80"))
+        except nibdec.Error:
+            pass
+    """)
+    if not run_in_an_interpreter_of_its_own(code):
+        pytest.skip(f"Python {sys.version_info.major}.{sys.version_info.minor} makes no interpreter with a GIL of its own")
+
+
+# What mypy must make of a user's code: each assert_type holds, and each
+# line marked with an ignore is an error of that code (--strict reports an
+# ignore that is not needed).
+TYPED_USE = textwrap.dedent("""
+    from typing import Literal, assert_type
+
+    import nibdec
+
+    stream = nibdec.encode(b"nibble")
+    assert_type(stream, bytes)
+    assert_type(nibdec.encode(data=bytearray(b"nibble")), bytes)
+    assert_type(nibdec.decode(memoryview(stream)), bytes)
+    assert_type(nibdec.decode(stream, strict=True), bytes)
+    assert_type(nibdec.decode(stream, return_used=False), bytes)
+    assert_type(nibdec.decode(stream, return_used=True), tuple[bytes, int])
+    assert_type(nibdec.decode(data=stream, return_used=True, strict=True), tuple[bytes, int])
+    assert_type(nibdec.decode(stream, True), tuple[bytes, int])
+    return_used = len(stream) > 1
+    assert_type(nibdec.decode(stream, return_used), bytes | tuple[bytes, int])
+    info = nibdec.info(stream)
+    assert_type(info, nibdec.StreamInfo)
+    assert_type(info.decoded_size + info.stream_size + info.trailing_size, int)
+    assert_type(info.end, Literal["end_marker", "end_of_data", "inside_token"])
+    decoded_size, stream_size, trailing_size, end = info
+    assert_type(end, str)
+    assert_type(nibdec.__version__, str)
+    try:
+        nibdec.decode(b"\\x80")
+    except nibdec.Error as error:
+        refusal: ValueError = error
+
+    nibdec.decode("text")  # type: ignore[call-overload]
+    nibdec.decode(stream, True, True)  # type: ignore[call-overload]
+    nibdec.encode(stream, strict=True)  # type: ignore[call-arg]
+    nibdec.info()  # type: ignore[call-arg]
+    nibdec.info(stream).end = "end_marker"  # type: ignore[misc]
+    text: str = nibdec.decode(stream)  # type: ignore[assignment]
+""")
+
+
+def run_mypy(*arguments):
+    return subprocess.run([sys.executable, "-m", *arguments], capture_output=True, text=True, check=False)
+
+
+@pytest.mark.skipif(importlib.util.find_spec("mypy") is None, reason="no mypy (Debian: python3-mypy)")
+def test_mypy_finds_the_types_of_a_users_code(tmp_path):
+    """As for a user: the package found where Python finds it (PYTHONPATH,
+    site-packages), which mypy takes only with its py.typed."""
+    (tmp_path / "use.py").write_text(TYPED_USE, encoding="utf-8")
+    result = run_mypy("mypy", "--strict", "--no-incremental", "--cache-dir", os.devnull, str(tmp_path / "use.py"))
+    assert result.returncode == 0, result.stdout + result.stderr
+
+
+@pytest.mark.skipif(importlib.util.find_spec("mypy") is None, reason="no mypy (Debian: python3-mypy)")
+def test_the_stubs_are_those_of_the_module():
+    """stubtest holds the stubs against the module itself: every name, and
+    each function's parameters as its text signature gives them."""
+    result = run_mypy("mypy.stubtest", "nibdec")
+    assert result.returncode == 0, result.stdout + result.stderr

@@ -70,10 +70,11 @@ struct state {
 static unsigned take(struct cursor *c)
 {
     unsigned long i = c->i++;
+    size_t at = (size_t)(i >> 1);
     unsigned byte = 0;
 
-    if ((i >> 1) < c->end) {
-        byte = c->bytes.read[i >> 1];
+    if (at < c->end) {
+        byte = c->bytes.read[at];
     }
     if (!(i & 1)) {
         byte >>= 4;

@@ -4,13 +4,16 @@ time of nibenc/nibdec beside lz4, gzip, zstd and xz, on the corpus and on two
 slices of real files.
 
     bench/compare_tools.py [--rounds N] [--runs N] [--compress-runs N] [--warmup N]
-                           [--quick] [--out DIR] [--chart PNG] [--no-chart]
+                           [--quick] [--repetitive] [--out DIR] [--chart PNG] [--no-chart]
 
 The inputs are the files of bench/corpus/ and, where this machine has them,
 two real 64 KiB slices: gpl.txt, the first 65,536 bytes of the GPL texts in
 /usr/share/common-licenses (GPL-3, then GPL-2 and GPL-1), and cmake.bin,
 65,536 bytes of the /usr/bin/cmake executable from offset 1 MiB (machine
-code; it differs with the cmake version installed). For each input,
+code; it differs with the cmake version installed); with --repetitive, the
+repetitive set of bench/repetitive.py besides (blocks repeated, a text
+followed by part of itself, tiles, a padded table), made from the corpus
+and fixed seeds. For each input,
 compresses it with `nibenc`, `lz4 -9`, `gzip -9 -n`, `zstd -19` and `xz -9`,
 checks that each tool's decoder gives the input back, then times with
 hyperfine the whole process of each compressor compressing a copy of the
@@ -43,7 +46,7 @@ Needs lz4, zstd, xz-utils, gzip and hyperfine, and python3-matplotlib for
 the chart (Debian packages); installs nothing. Where the python3 running it
 lacks matplotlib and /usr/bin/python3 has it, runs again under that one.
 Builds nibdec and nibenc with the default preset when build/bin/ lacks
-them. Compressed files and outputs go to a temporary directory in /dev/shm
+them; NIBDEC_BIN=DIR takes those of DIR instead. Compressed files and outputs go to a temporary directory in /dev/shm
 where there is one, so the disk is not what is measured. Pin it to one core
 for steady figures: taskset -c 13 bench/compare_tools.py
 """
@@ -62,6 +65,9 @@ import sys
 import tempfile
 from dataclasses import dataclass
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import repetitive  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 CORPUS = ROOT / "bench" / "corpus"
@@ -132,6 +138,8 @@ def parse_args():
     parser.add_argument("--quick", action="store_true",
                         help="1 round of 10 decode and 2 compression runs after 3 warm-up runs: "
                              "checks that it all works")
+    parser.add_argument("--repetitive", action="store_true",
+                        help="add the repetitive set of bench/repetitive.py to the inputs")
     parser.add_argument("--out", type=Path, default=ROOT / "build" / "compare_tools",
                         help="where the table, the results and the chart go (default build/compare_tools/)")
     parser.add_argument("--chart", type=Path, help="where the chart goes (default OUT/compare_tools.png)")
@@ -172,6 +180,14 @@ def check_requirements(args):
 
 
 def programs():
+    """nibdec and nibenc of build/bin/, built there where they are missing, or
+    of the directory NIBDEC_BIN names, which must hold both."""
+    if os.environ.get("NIBDEC_BIN"):
+        directory = Path(os.environ["NIBDEC_BIN"])
+        nibdec, nibenc = directory / "nibdec", directory / "nibenc"
+        if not (os.access(nibdec, os.X_OK) and os.access(nibenc, os.X_OK)):
+            fail(f"NIBDEC_BIN={directory} holds no nibdec and nibenc")
+        return {"nibdec": str(nibdec), "nibenc": str(nibenc)}
     nibdec, nibenc = ROOT / "build" / "bin" / "nibdec", ROOT / "build" / "bin" / "nibenc"
     if not (os.access(nibdec, os.X_OK) and os.access(nibenc, os.X_OK)):
         print("Building nibdec and nibenc (cmake --workflow --preset default)", flush=True)
@@ -412,6 +428,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="nibdec-tools.", dir=scratch_parent) as scratch_name:
         scratch = Path(scratch_name)
         originals += make_slices(scratch)
+        if args.repetitive:
+            originals += repetitive.make(scratch / "repetitive")
         names = [original.name for original in originals]
         lengths = {original.name: original.stat().st_size for original in originals}
         inputs, sizes = {}, {}

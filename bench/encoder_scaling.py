@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """How nibenc's time grows with its input: the whole process on the first
 1, 4, 16 and 64 KiB of each input of bench/compare_tools.py (the corpus and
-the two real slices), beside zstd -19 on the same prefixes.
+the two real slices), beside zstd -19 on the same prefixes; with
+--repetitive, on the whole of each input of the repetitive set of
+bench/repetitive.py too, 64 KiB each, where the time should fall as the
+input repeats more (a block of 32 KiB, 8 KiB, 1 KiB repeated).
 
-    bench/encoder_scaling.py [--runs N] [--instructions] [--out FILE]
+    bench/encoder_scaling.py [--runs N] [--instructions] [--repetitive] [--out FILE]
 
 Times each prefix with hyperfine (RUNS runs, default 20, after 3 warm-up
 runs; nibenc and zstd -19 in one run, so that the load weighs on both
@@ -26,6 +29,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import compare_tools  # noqa: E402
+import repetitive  # noqa: E402
 
 SIZES_KIB = [1, 4, 16, 64]
 
@@ -54,6 +58,8 @@ def main():
     parser = argparse.ArgumentParser(description="nibenc's whole-process time on 1, 4, 16 and 64 KiB of each input.")
     parser.add_argument("--runs", type=int, default=20, help="hyperfine runs of each command (default 20)")
     parser.add_argument("--instructions", action="store_true", help="also count instructions with callgrind")
+    parser.add_argument("--repetitive", action="store_true",
+                        help="also time the whole of each input of the repetitive set")
     parser.add_argument("--out", type=Path, help="also write the table to this file")
     args = parser.parse_args()
     nibenc = compare_tools.programs()["nibenc"]
@@ -66,9 +72,12 @@ def main():
     lines = [header, rule]
     with tempfile.TemporaryDirectory(prefix="nibenc-scaling.") as scratch_name:
         scratch = Path(scratch_name)
-        for original in compare_tools.corpus() + compare_tools.make_slices(scratch):
+        inputs = [(original, SIZES_KIB) for original in compare_tools.corpus() + compare_tools.make_slices(scratch)]
+        if args.repetitive:
+            inputs += [(original, [64]) for original in repetitive.make(scratch / "repetitive")]
+        for original, sizes in inputs:
             data = original.read_bytes()
-            for kib in SIZES_KIB:
+            for kib in sizes:
                 prefix = scratch / f"{original.name}.{kib}k"
                 prefix.write_bytes(data[:kib * 1024])
                 packed = str(scratch / "out.nib")

@@ -11,6 +11,10 @@
 
 namespace cli {
 
+// What it buys, a whole nibenc run of a 64 KiB corpus file (hyperfine,
+// pinned, transparent huge pages on madvise): code.bin 13.5 ms against
+// 15.7 ms with the mallopt calls alone and 15.7 ms with neither; text.txt
+// 12.6 ms against 14.3 and 14.7 ms. The system time is the page faults.
 #if defined(__GLIBC__)
 namespace {
 

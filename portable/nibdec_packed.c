@@ -143,8 +143,10 @@ nib_status nib_decode_packed(const void *src, size_t src_len, void *dst, size_t 
     }
     s.in.bytes.read = (const unsigned char *)src;
     s.in.i = 0;
-    /* Compared as unsigned long: a 16-bit size_t never exceeds the limit. */
-    s.in.end = (unsigned long)src_len > READ_LIMIT ? (size_t)READ_LIMIT : src_len;
+    /* The limit through a variable, as a 16-bit size_t never exceeds it:
+     * some compilers would warn of a comparison that is always false. */
+    count = READ_LIMIT;
+    s.in.end = src_len > count ? (size_t)count : src_len;
     s.window.bytes.write = (unsigned char *)dst;
     s.window.end = dst_cap;
     s.out = 0;

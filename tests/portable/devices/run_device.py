@@ -6,8 +6,8 @@ skipped, where the compiler or the emulator is missing.
 
     run_device.py DEVICE SOURCE_DIR DATA_DIR WORK_DIR [--bench]
 
-DEVICE is 6502 (cc65, sim65), z80 (sdcc, sz80) or cortex-m0
-(arm-none-eabi-gcc, qemu-system-arm). DATA_DIR holds device_data.h. With
+DEVICE is 6502 (cc65, sim65), z80 (sdcc, sz80), cortex-m0
+(arm-none-eabi-gcc, qemu-system-arm) or avr (avr-gcc, simavr). DATA_DIR holds device_data.h. With
 --bench, instead prints the decoder's code size and, where the emulator
 counts them, the cycles each slice's decoding takes (the difference from a
 run that decodes nothing) and per decoded byte.
@@ -130,7 +130,33 @@ class CortexM0(Device):
         return int(sizes.splitlines()[1].split()[0])
 
 
-DEVICES = {"6502": Mos6502, "z80": Z80, "cortex-m0": CortexM0}
+class Avr(Device):
+    tools = ["avr-gcc", "simavr"]
+    platform = "device_avr.c"
+    FLAGS = ["-Os", "-mmcu=atmega1284"]
+
+    def build(self, name, defines=()):
+        program = os.path.join(self.work, f"{name}.elf")
+        compiled(run(["avr-gcc", *self.FLAGS, "-std=c99", "-Wall", "-Wextra", "-Werror", "-I", self.portable,
+                      "-I", self.data, *defines, "-o", program, *self.sources], self.work), "avr-gcc")
+        return program
+
+    def execute(self, program):
+        result = run(["simavr", "-m", "atmega1284", "-f", "16000000", program], self.work)
+        # simavr prints what USART0 sent a line at a time, in colour.
+        printed = re.sub(r"\x1b\[[0-9;]*m", "", result.stdout + result.stderr)
+        status = 0 if re.search(r"^PASS", printed, re.M) else 1
+        return status, printed, None
+
+    def code_size(self):
+        obj = os.path.join(self.work, "nibdec_packed.o")
+        compiled(run(["avr-gcc", *self.FLAGS, "-c", os.path.join(self.portable, "nibdec_packed.c"), "-o", obj],
+                     self.work), "avr-gcc")
+        sizes = run(["avr-size", obj], self.work).stdout
+        return int(sizes.splitlines()[1].split()[0])
+
+
+DEVICES = {"6502": Mos6502, "z80": Z80, "cortex-m0": CortexM0, "avr": Avr}
 
 
 def bench(device):

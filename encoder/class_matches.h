@@ -29,9 +29,9 @@ constexpr std::int32_t literal_run_nibbles(std::int32_t count)
 }
 
 // The shortest back-reference at a distance of class d that takes fewer
-// nibbles than a literal run of its length. Every longer one does too: a
-// literal run grows by at least a nibble with each nibble it carries, a
-// back-reference by at most one.
+// nibbles than a literal run of its length (docs/encoder.md, lemma 2).
+// Every longer one does too: a literal run grows by at least a nibble with
+// each nibble it carries, a back-reference by at most one.
 inline constexpr std::array<std::int32_t, CODE_CLASSES> shortest_useful_matches = [] {
     std::array<std::int32_t, CODE_CLASSES> lengths{};
     for (unsigned d = 0; d < CODE_CLASSES; ++d) {
@@ -71,12 +71,12 @@ struct class_matches {
     }
 };
 
-// What the parse knows at a position that spares the finder classes (see
-// optimal_parse.cpp): a class is not needed where each of its
-// back-references would take more than `slack` nibbles above the nibbles it
-// copies; nor, where the position's longest match ends by the reach of the
-// back-reference that covers later ones, the classes from the cover's
-// first_class on.
+// What the parse knows at a position that spares the finder classes: a
+// class is not needed where each of its back-references would take more
+// than `slack` nibbles above the nibbles it copies (docs/encoder.md,
+// lemma 9); nor, where the position's longest match ends by the reach of
+// the back-reference that covers later ones, the classes from the cover's
+// first_class on (lemma 12).
 struct search_limits {
     struct cover_limit {
         std::int32_t reach = 0;

@@ -1,6 +1,6 @@
 // Where a string ends in a long copy of what comes before it, as assets
 // that repeat a block or are filled to their size do: the parse stops a
-// few positions into such a copy (optimal_parse.cpp, (k)), so the match
+// few positions into such a copy (docs/encoder.md, lemma 13), so the match
 // finder need only index what comes before, a prefix of the string,
 // whose every match that reaches its end goes on to the end of the string.
 #pragma once

@@ -6,8 +6,8 @@
 // produces. No distance is skipped, so the cheapest distance class that
 // reaches a given length is never missed. A class is needed where its
 // match is longer than those of all cheaper classes and at least
-// shortest_useful_match long (see optimal_parse.cpp for why the others
-// are not).
+// shortest_useful_match long (docs/encoder.md, lemmas 2 and 5, say why
+// the others are not).
 #pragma once
 
 #include <array>

@@ -1,7 +1,7 @@
 // Which distance classes a position needs searched, in the order the
 // finders search them: cheapest first, each judged against the longest
-// match of those before it and against what the parse tells (see
-// optimal_parse.cpp for why the others are not needed).
+// match of those before it (docs/encoder.md, lemma 5) and against what
+// the parse tells (lemmas 9 and 12).
 #pragma once
 
 #include <algorithm>

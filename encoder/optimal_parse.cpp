@@ -1,216 +1,10 @@
-// A parse is a path from position 0 to position n over the input's nibbles
-// s[0, n): a literal run of count c >= 1 leads from i to i + c, and a
-// back-reference of length L at distance D, 1 <= D <= i, leads from i to
-// i + L if s[i + k] = s[i + k - D] for every k < L. The decoder copies one
-// nibble at a time, so that is all a back-reference needs, even where
-// i + k - D >= i and it copies nibbles it has just produced (D < L): it
-// needs exactly that the suffixes of s at i - D and at i share a prefix of
-// L nibbles. So the longest match at distance D is the common prefix of
-// those two suffixes, which the suffix index gives, overlap included, as
-// does comparing them directly.
-//
-// A token's weight is the nibbles of its code, then one token: weights are
-// compared by nibbles first and by tokens on a tie. The end marker adds the
-// same to every path. No token's cost depends on another's, so the lightest
-// path is the stream of fewest nibbles and, among those, of fewest tokens.
-// Every token leads to a later position, so one pass over the positions in
-// increasing order finds it: when the pass reaches j, every token into j
-// starts at some i < j whose lightest path from 0 was known when the pass
-// was at i. The pass offers the back-references from i when it is at i,
-// and takes the literal runs into j when it reaches j; then the lightest
-// path to j is known.
-//
-// Literal runs are kept in full: a run into j from i whose count j - i is
-// in class k of the literal count costs 1 + k + (j - i) nibbles, so with
-// value(i) = weight(i) - i nibbles it weighs value(i) + (1 + k + j)
-// nibbles and one token: the best start of class k is the one of least
-// value among the starts whose count into j lies in the class, the
-// class's window. Steps (e) and (g) below say which starts the pass looks
-// at.
-//
-// Back-references are pruned, without making the lightest path heavier.
-// Length class l holds the match lengths whose code has l continuation
-// nibbles, from first(l) to last(l); distance class d likewise. A
-// back-reference of length class l at a distance of class d costs
-// (1 + l) + (1 + d) nibbles, whatever the length and distance within them.
-// A literal run of count c in count class k costs lit(c) = 1 + k + c.
-// Let W(t) be the least weight of a path from t to n.
-//
-// (a) First, a back-reference of length L that costs no fewer nibbles than
-//     lit(L) can be left out: in a path that has it, from any t, put in its
-//     place a literal run of L, or, where a literal run of C follows it,
-//     lengthen that run by L at its front. The first has lit(L) nibbles and
-//     the same tokens. The second adds L nibbles and raises the count's
-//     class by at most 1 + k(L), since each class is eight times the size
-//     of the one before: at most lit(L) nibbles, and one token fewer.
-//     Either way the path gets no heavier, and lighter unless the
-//     back-reference costs just lit(L) and no literal run follows it; and
-//     it has one such back-reference fewer. So the graph G without these
-//     tokens has the same least weights W(t), though a lightest path of the
-//     full graph may take one that ties with its literal run. Of two
-//     back-references in the same classes, where the shorter one costs
-//     fewer nibbles than lit() of its length, so does the longer, as lit()
-//     grows by at least a nibble a nibble and a back-reference by at most
-//     one; so for distance class d, G drops exactly those shorter than
-//     shortest_useful_match(d).
-// (b) W(t + 1) <= W(t). Shorten the first token of a lightest path from t
-//     by one nibble: a literal run of c >= 2 nibbles becomes one of c - 1,
-//     a back-reference of length L >= 2 at distance D becomes one of length
-//     L - 1 at the same distance (it still matches, and D <= t < t + 1),
-//     and a token of one nibble is dropped. A smaller number never takes
-//     more nibbles to code, so this path from t + 1 has no more nibbles
-//     and no more tokens.
-// (c) At i, let M be the longest match among the distances of distance
-//     class d, and D one that reaches it. A back-reference at i of length
-//     L in length class l, at a distance of class d, has L <= M. The one of
-//     length L' = min(last(l), M) at distance D is in the same two classes,
-//     so it has the same nibbles and is one token too, and it leads to
-//     i + L' >= i + L, from which by (b) the rest of the way weighs no
-//     more. It is in G if the first one is, being no shorter. So for each
-//     pair of classes only length L' is offered.
-// (d) The distance classes are visited cheapest first, which is what lets
-//     a class be judged against those before it. A class whose M is no
-//     longer than that of a cheaper class is skipped: for every length
-//     class, the cheaper class of the longest M so far, which was offered,
-//     offers a length at least as long for fewer nibbles, which by (b)
-//     weighs no more, and is in G if the first one is.
-//
-// Neither (c) nor (d) replaces a token by more than one, so they hold for
-// the tie on tokens as for nibbles. Then W'(t), the least weight from t in
-// the pruned graph, equals W(t) for every t, by induction from the end:
-// W'(n) = W(n) = 0; at t < n, the first token of a lightest path from t
-// in G is either offered, or replaced by (c) or (d) with one that is
-// offered, weighs no more and leads no earlier, so that W'(t) <= W(t) by
-// (b) and the induction, and W'(t) >= W(t) because the pruned graph has
-// only tokens of the full one. The forward pass finds the lightest path
-// from 0 to n in the pruned graph, which weighs W'(0) = W(0).
-//
-// More steps spare the pass work. The pass takes, at each node, the first
-// token that reaches it at its least weight from 0: back-references in the
-// order of their starts, then a literal run only if it weighs less; of
-// equal literal runs, the one that starts last. Each step below changes
-// nothing the pass keeps, or, where it says so, keeps the least weight of
-// a whole path but not always the same stream of that weight.
-// (e) A path to a node with two literal runs in a row is heavier than the
-//     same path with them merged: a run of C1 + C2 takes no more nibbles
-//     than runs of C1 and C2, as the class of C1 + C2 is at most one above
-//     the larger of theirs, and is one token fewer. Where the pass keeps a
-//     literal run into a node, every back-reference into it weighs more,
-//     so every lightest path to it ends in a literal run, and one that goes
-//     on with a literal run is beaten by the merged run. So literal runs
-//     start only at 0 and at the nodes last reached by a back-reference.
-//     The run the pass took before into a node started at one of those:
-//     one from elsewhere was beaten by a merged one. So it takes the same.
-// (f) Leaving out the tokens of (a) keeps the least weight of a whole
-//     path, by (a), but not always the same stream: where a back-reference
-//     that costs just lit(L) was the first token to reach a node at its
-//     least weight, the pass now keeps another token of that weight there,
-//     such as the literal run of L. A back-reference that costs more than
-//     lit(L) is on no lightest path, so leaving those out changes nothing
-//     the pass keeps: on the path it traces, every node keeps its least
-//     weight, and every token offered before the one it keeps still weighs
-//     more, as no weight got smaller.
-// (g) Nor does leaving out a back-reference from j to q = j + L of c
-//     nibbles where c - L > slack(j) = H + V + j - F(j): F(j) the nibbles
-//     of the path kept to j, V the least F(e) - e over the nodes e <= j
-//     that literal runs start at, and H the most nibbles a count code
-//     takes with its token nibble. The pass weighs at q the literal run
-//     from that e, of at most F(e) + (q - e) + H nibbles, fewer than the
-//     back-reference's F(j) + c. So at q it keeps that run or a token that
-//     weighs less still, with the back-reference offered or not, and it
-//     keeps the same at every node. Within a distance class the cheapest
-//     back-references for their length are the longest, as their nibbles
-//     grow by at most one with each nibble of length; so a class whose
-//     longest possible match takes more than its length and the slack is
-//     not searched at all, and one whose match is shorter than the
-//     shortest within the slack is not offered: every length it would
-//     offer is shorter still. Nor then does that match keep a dearer class
-//     from offering what it reached, as (i) below would: those lengths are
-//     shorter than the dearer class's shortest within the slack too. Where
-//     the path to j runs close to the literal runs, as in data that does
-//     not compress, the slack is small, and few classes are searched.
-// (h) A start i is no longer looked at once a later start i' has a value
-//     no greater: at every later node the count from i' is the smaller,
-//     so its class is no dearer. Where the pass would take i, in class k,
-//     i' is either in class k too, with no greater value and later, so
-//     that the pass takes it first, or in a cheaper class, where its run
-//     weighs at least a nibble less; so the pass never takes i. Nor is a
-//     start i' looked at whose value is more than 5 nibbles above that of
-//     an earlier start i looked at: at every later node the run from i
-//     has a header of at most 6 nibbles (class 5 holds every count of an
-//     input the encoder takes), and that from i' one of at least 1, so the
-//     run from i' weighs more and is never taken. So the starts looked at,
-//     oldest first, have strictly increasing values, and in each class's
-//     window the oldest of them has the least value of those there. Where
-//     the pass takes a class, the start it took, the latest one of least
-//     value in the window, is looked at, by the two rules, and so it is the
-//     oldest looked at in the window; in the other classes a start of the
-//     window, or none, is offered, whose run weighs no less than the best
-//     one there. So the pass takes the same run. It need not look for it
-//     at every node. From one node to the next every run weighs a nibble
-//     more, and one more where its start leaves its count class for the
-//     next, so no run gains on another: while the start of the lightest
-//     stays in its class, the lightest stays the lightest, with the same
-//     ties, and a start that comes runs in class 0, the cheapest, and is
-//     the lightest if it weighs no more. Once the start of the lightest
-//     has left its class, no run weighs less than the lightest did, a
-//     nibble a node heavier; none is looked at where that weighs no less
-//     than the way into the node found. No class from k on can hold the
-//     lightest once the least value of all, the oldest start's, with the
-//     header of class k weighs no less than the lightest found in the
-//     cheaper ones.
-// (i) A distance class offers no length that a cheaper one reached: the
-//     cheaper class with the longest match so far offered the longest
-//     length of each length class its match covers (the shortest useful
-//     match grows with the distance class), to the same node for fewer
-//     nibbles, so the dearer class's offer is no lighter than what the
-//     node has, and the pass keeps only a lighter one.
-// (j) A back-reference offered at i, that leads to r with a path of
-//     weight w there, covers every later back-reference, from some j > i,
-//     that leads to a node q <= r with a path no lighter than w: leaving
-//     those out keeps the least weight of a whole path, though not always
-//     the same stream of that weight. Take a lightest path with a covered
-//     token, e from j to q the first. Its part to j has no covered token,
-//     so it weighs at least F'(j), the least weight to j without them, and
-//     the path at least F'(j) + c(e) + W(q) >= w + W(r), by (b); which the
-//     path the pass keeps to i, the covering back-reference and a lightest
-//     path from r weigh, whose first covered token, if any, starts at r or
-//     later. So after at most as many steps as there are nodes a lightest
-//     path has no covered token. The pass keeps one covering one (a second
-//     covered too little to pay for its upkeep) that no other offered one
-//     beats in both reach and weight, the one that leads farther of two
-//     that neither beats, and one that leads no farther than it has come
-//     covers nothing more; keeping fewer only covers less. A distance
-//     class d is not searched where the longest match from j with an
-//     earlier position ends by r and its cheapest back-reference, of 2 + d
-//     nibbles, leads to a path no lighter than w. Where a long match was
-//     taken, most positions it covers have no class to search but the
-//     nearest.
-// (k) Once a back-reference offered leads to n, with a path of weight w
-//     there, the pass may stop before n. A way from a node j < n to n
-//     weighs at least E(j) = token_weight(2 + l(n - j)), l the length
-//     class: a back-reference at the nearest distances copies n - j
-//     nibbles in that, a literal run of them takes no fewer, and a way of
-//     several tokens more, as l of a sum exceeds the larger l by at most
-//     one. Let the pass be at node u, final, where every node j from u on
-//     (u itself, and those ahead as far as the pass has reached them)
-//     weighs at least w - E(j). Then so does every node from u on when
-//     the pass reaches it: a token into j from a node p from u on weighs at
-//     least w - E(p) + token_weight(2 + l(j - p)) >= w - E(j), as
-//     l(n - p) <= l(n - j) + l(j - p) + 1; and a literal run into j from a
-//     start before u weighs more than its run into u, which weighs no less
-//     than u's way in (see (h)), by at least j - u nibbles, no fewer than
-//     E(u) exceeds E(j) by. So a token into n from a node from u on, or a
-//     literal run into n from a start there, weighs at least w, no less
-//     than n's way in, and the pass does not take it; nor a literal run
-//     from an earlier start that one from u on dropped, being no lighter
-//     (see (h)). What n keeps is then what it has at u with the literal run
-//     into n from the starts before u, and the nodes the path from n goes
-//     through lie before u, final: the pass stops at u with the same
-//     stream, byte for byte. Which nodes ahead weigh less is watched: once
-//     the cover leads to n, one look from n back finds the farthest, and
-//     each offer from then on that weighs less moves it on; w only gets
-//     smaller, so a node found stays one to wait for.
+// The parse: one pass over the positions in increasing order that finds
+// the shortest path from 0 to n, where a literal run or a back-reference is
+// an edge weighing its nibbles, then one token. At each position it offers
+// the back-references that the finder gives, pruned, and takes the best
+// literal run into the next position; it stops once nothing further can
+// change the stream. docs/encoder.md states the cost model and proves each
+// pruning step as a lemma, which the comments below cite by number.
 #include "encoder/optimal_parse.h"
 
 #include <algorithm>
@@ -280,7 +74,8 @@ inline constexpr std::array<count_range, CODE_CLASSES> count_classes = [] {
     return classes;
 }();
 
-// The last class takes a literal run from 0 to any position (see (h)).
+// The last class takes a literal run from 0 to any position
+// (docs/encoder.md, lemma 10).
 static_assert(as_index(count_classes[CODE_CLASSES - 1].last) >= 2 * ENCODE_LIMIT);
 
 // The nibbles of a literal run's header, its token nibble and continuation
@@ -317,10 +112,10 @@ constexpr unsigned count_class_of(std::int32_t count)
     return looked_up_class(small_count_classes, codec::literal_count_code, count);
 }
 
-// The starts a literal run into a later node may take (see (h)): oldest
-// first, their values, weight(start) - start, strictly increasing, none
-// more than HEADER_SPREAD above the first. A start's value is read from
-// its node, which is final.
+// The starts a literal run into a later node may take (docs/encoder.md,
+// lemma 10): oldest first, their values, weight(start) - start, strictly
+// increasing, none more than HEADER_SPREAD above the first. A start's
+// value is read from its node, which is final.
 //
 // While no start comes and the best run's start stays in its count class,
 // the best run moves on with the position, one nibble heavier each: it is
@@ -351,11 +146,12 @@ weight value_of(const path_nodes& nodes, std::int32_t start)
 }
 
 // Keeps j, whose node is final, among the starts if a literal run may
-// start there, 0 or a node its path reaches by a back-reference (see (e)),
-// and no start kept before beats it at every later node; then no start it
-// beats at every later node is kept. Its runs, of class 0 up to j + 3,
-// are the best ones if no start left weighs less: the starts dropped had
-// no smaller value, in a class no cheaper.
+// start there, 0 or a node its path reaches by a back-reference
+// (docs/encoder.md, lemma 7), and no start kept before beats it at every
+// later node; then no start it beats at every later node is kept
+// (lemma 10). Its runs, of class 0 up to j + 3, are the best ones if no
+// start left weighs less: the starts dropped had no smaller value, in a
+// class no cheaper.
 inline void take_start(literal_starts& kept, const path_nodes& nodes, std::int32_t j)
 {
     if (j != 0 && nodes.last[as_index(j)].distance == 0) {
@@ -443,7 +239,7 @@ constexpr std::int64_t LONGEST_LITERAL_HEADER = 1 + (CODE_CLASSES - 1);
 
 // The most nibbles above its length that a back-reference from the final
 // node i may take and still weigh less, where it leads, than a literal run
-// from the start of least value, the oldest kept: (g) above.
+// from the start of least value, the oldest kept: lemma 9.
 std::int32_t back_reference_slack(const literal_starts& kept, const path_nodes& nodes, std::int32_t i)
 {
     const std::int64_t least_value = kept.least >> TOKEN_BITS;
@@ -468,9 +264,9 @@ inline constexpr std::array<std::int32_t, CODE_CLASSES> length_class_lasts = [] 
     return lasts;
 }();
 
-// The back-reference that covers later ones, (j) above: of those offered
-// that lead past the current node, one that no other offered one beats in
-// both reach and weight. Of two, the one that leads farther is kept: one
+// The back-reference that covers later ones (docs/encoder.md, lemma 12):
+// of those offered that lead past the current node, one that no other
+// offered one beats in both reach and weight. Of two, the one that leads farther is kept: one
 // that leads no farther than the current node covers nothing.
 struct cover {
     std::int32_t reach = 0;  // the node it leads to
@@ -489,8 +285,8 @@ struct cover {
 };
 
 // What the finder may leave out at the final node i: the classes of the
-// slack's (g), and those whose cheapest back-reference, of 2 + d nibbles,
-// the cover covers, where the longest match ends by its reach.
+// slack (lemma 9), and those whose cheapest back-reference, of 2 + d
+// nibbles, the cover covers, where the longest match ends by its reach.
 search_limits limits_at(const cover& cover_at, const path_nodes& nodes, std::int32_t i, std::int32_t slack)
 {
     search_limits limits{slack};
@@ -518,7 +314,7 @@ void relax(path_nodes& nodes, std::int32_t to, weight through, last_token token)
 }
 
 // The least weight of a way from node j to n, j < n: one back-reference
-// of n - j nibbles at the nearest distances (see (k)).
+// of n - j nibbles at the nearest distances (docs/encoder.md, lemma 13).
 weight least_way_to_end(std::int32_t j, std::int32_t n)
 {
     return token_weight(2 + std::int64_t{length_class_of(n - j)});
@@ -526,8 +322,8 @@ weight least_way_to_end(std::int32_t j, std::int32_t n)
 
 // Once a back-reference offered leads to n, with a path of weight `w`
 // there, the nodes ahead of the pass that weigh so little that a way
-// through them could still lead to n lighter (see (k)): the farthest of
-// them, or the current node itself where there is none.
+// through them could still lead to n lighter (docs/encoder.md, lemma 13):
+// the farthest of them, or the current node itself where there is none.
 struct light_watch {
     std::int32_t n = 0;
     weight w = 0;
@@ -547,9 +343,9 @@ struct light_watch {
 // they lead to: the distance classes cheapest first, each only if its
 // match is longer than those of the cheaper ones, and for each length
 // class the longest length the match allows, if a literal run of that
-// length takes more nibbles, no cheaper class offered it (see (i)), it
-// takes no more than `slack` nibbles above its length (see (g)) and no
-// back-reference offered before covers it (see (j)). Where `watch` is
+// length takes more nibbles, no cheaper class offered it (lemma 11), it
+// takes no more than `slack` nibbles above its length (lemma 9) and no
+// back-reference offered before covers it (lemma 12). Where `watch` is
 // given, it takes in each offer as well.
 template <bool watching>
 inline void offer_back_references(path_nodes& nodes, cover& cover_at, std::int32_t i, const class_matches& matches,
@@ -616,7 +412,7 @@ std::int32_t last_light_node(const path_nodes& nodes, std::int32_t from, const l
 }
 
 // The rest of lightest_paths' pass from node i, final, once a
-// back-reference offered leads to n: to where (k) lets it stop. Whether it
+// back-reference offered leads to n: to where lemma 13 lets it stop. Whether it
 // got there without asking for the matches of a position past
 // `last_searched`. Apart from the pass before, for which it is a rare way
 // out, which it would otherwise cost its order of instructions.
@@ -653,7 +449,7 @@ struct passed_nodes {
 // The nodes of the lightest paths from 0 to each of the n positions, each
 // with the last token of its path; `matches_at(i, limits)` gives the
 // matches at i that the limits leave needed, called once for each
-// position in increasing order. The pass stops where (k) lets it, once a
+// position in increasing order. The pass stops where lemma 13 lets it, once a
 // back-reference offered leads to n, and gives up, incomplete, where it
 // would ask for the matches of a position past `last_searched`.
 template <typename matches_source>

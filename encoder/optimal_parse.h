@@ -22,7 +22,7 @@ struct parse_options {
     finder_choice finder = finder_choice::cheaper;
     // Whether the pass goes through every position, where it may otherwise
     // stop once what is left of the input can change nothing of the stream
-    // (optimal_parse.cpp, (k)): for the tests, which compare the two.
+    // (docs/encoder.md, lemma 13): for the tests, which compare the two.
     bool every_position = false;
     // Whether the finder indexes the whole input even where the input ends
     // in a long copy, and the parse stops a few positions into it, where

@@ -51,9 +51,16 @@ class Mos6502(Device):
     platform = "device_6502.c"
 
     def build(self, name, defines=()):
+        # One source at a time: cl65 leaves a program's objects beside its
+        # sources, in the source tree.
+        objects = []
+        for source in self.sources:
+            obj = os.path.join(self.work, f"{name}-{os.path.basename(source)[:-2]}.o")
+            compiled(run(["cl65", "-t", "sim6502", "-O", "-I", self.portable, "-I", self.data, *defines, "-c",
+                          "-o", obj, source], self.work), "cl65")
+            objects.append(obj)
         program = os.path.join(self.work, name)
-        compiled(run(["cl65", "-t", "sim6502", "-O", "-I", self.portable, "-I", self.data, *defines, "-o", program,
-                      *self.sources], self.work), "cl65")
+        compiled(run(["cl65", "-t", "sim6502", "-o", program, *objects], self.work), "cl65 (link)")
         return program
 
     def execute(self, program):

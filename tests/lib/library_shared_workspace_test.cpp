@@ -22,6 +22,7 @@
 #include "codec/nibble_buffer.h"
 #include "nibdec.h"
 #include "tests/lib/guarded_memory.h"
+#include "tests/lib/encoded.h"
 
 namespace {
 
@@ -32,14 +33,7 @@ constexpr int THREADS = 8;
 constexpr int ROUNDS = 150;
 constexpr std::size_t MOST_DECODED = 65536;
 
-bytes encoded(const bytes& data)
-{
-    bytes stream(nib_encode_bound(data.size()));
-    std::size_t size = 0;
-    EXPECT_EQ(nib_encode(data.data(), data.size(), stream.data(), stream.size(), &size), NIB_OK);
-    stream.resize(size);
-    return stream;
-}
+using library_support::encoded;
 
 // Streams of every kind of call: long copies that fill the output (a
 // back-reference of 131,071 nibbles, a literal run of 131,072, whole and

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nibdec.h"
+#include "tests/lib/encoded.h"
 
 namespace {
 
@@ -29,14 +30,7 @@ bytes data_of(int thread)
     return data;
 }
 
-bytes encoded(const bytes& data)
-{
-    bytes stream(nib_encode_bound(data.size()));
-    std::size_t size = 0;
-    EXPECT_EQ(nib_encode(data.data(), data.size(), stream.data(), stream.size(), &size), NIB_OK);
-    stream.resize(size);
-    return stream;
-}
+using library_support::encoded;
 
 TEST(LibraryThreads, EightThreadsDecodeAndEncodeAtOnce)
 {

@@ -14,20 +14,14 @@
 #include "tests/largest_read.h"
 #include "tests/lib/guarded_memory.h"
 #include "tests/lib/library_check.h"
+#include "tests/lib/encoded.h"
 
 namespace {
 
 using library_support::bytes;
 using library_support::guarded_memory;
 
-bytes encoded(const bytes& data)
-{
-    bytes stream(nib_encode_bound(data.size()));
-    std::size_t size = 0;
-    EXPECT_EQ(nib_encode(data.data(), data.size(), stream.data(), stream.size(), &size), NIB_OK);
-    stream.resize(size);
-    return stream;
-}
+using library_support::encoded;
 
 TEST(LibraryWorkspace, ExactSizeAtEveryAlignmentStaysInside)
 {

@@ -97,6 +97,23 @@ bool create_new_file(output_file& out)
     return false;
 }
 
+// Moves all `size` bytes of `data` with `move`, ReadFile or WriteFile,
+// which count in a DWORD: a larger block goes in pieces.
+template <typename Byte, typename Move>
+bool move_all(HANDLE handle, Byte* data, std::size_t size, Move move)
+{
+    while (size > 0) {
+        const auto piece = static_cast<DWORD>(size < 0x40000000U ? size : 0x40000000U);
+        DWORD moved = 0;
+        if (move(handle, data, piece, &moved) == 0 || moved == 0) {
+            return false;
+        }
+        data += moved;
+        size -= moved;
+    }
+    return true;
+}
+
 bool seek_to(int descriptor, std::int64_t offset)
 {
     LARGE_INTEGER position{};
@@ -146,18 +163,9 @@ bool close_output(int descriptor)
 
 bool write_all(int descriptor, const std::uint8_t* data, std::size_t size)
 {
-    const HANDLE handle = handle_of(descriptor);
-    while (size > 0) {
-        // WriteFile counts in a DWORD: a larger block goes in pieces.
-        const auto piece = static_cast<DWORD>(size < 0x40000000U ? size : 0x40000000U);
-        DWORD written = 0;
-        if (WriteFile(handle, data, piece, &written, nullptr) == 0 || written == 0) {
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
+    return move_all(handle_of(descriptor), data, size, [](HANDLE handle, const std::uint8_t* at, DWORD n, DWORD* moved) {
+        return WriteFile(handle, at, n, moved, nullptr);
+    });
 }
 
 signals_held::signals_held()
@@ -200,20 +208,10 @@ room reserve_room(int descriptor, std::size_t size, std::int64_t old_size)
 
 bool read_at(int descriptor, std::int64_t offset, std::uint8_t* data, std::size_t size)
 {
-    if (!seek_to(descriptor, offset)) {
-        return false;
-    }
-    const HANDLE handle = handle_of(descriptor);
-    while (size > 0) {
-        const auto piece = static_cast<DWORD>(size < 0x40000000U ? size : 0x40000000U);
-        DWORD got = 0;
-        if (ReadFile(handle, data, piece, &got, nullptr) == 0 || got == 0) {
-            return false;
-        }
-        data += got;
-        size -= got;
-    }
-    return true;
+    return seek_to(descriptor, offset) &&
+           move_all(handle_of(descriptor), data, size, [](HANDLE handle, std::uint8_t* at, DWORD n, DWORD* moved) {
+               return ReadFile(handle, at, n, moved, nullptr);
+           });
 }
 
 bool write_at(int descriptor, std::int64_t offset, const std::uint8_t* data, std::size_t size)

@@ -3,7 +3,19 @@
 // to the format, not to the encoder, so any change that makes the encoder
 // faster must keep them, even where a tie gives other bytes. Over 64 KiB of
 // input, literal runs take count codes of up to six nibbles, which the
-// short inputs of the exhaustive search never reach.
+// exhaustive tests of encoder_test.cpp reach only with a run or two.
+//
+// Where they come from: each is what nibenc gives for the file, read off
+// nibdump's summary (`nibenc FILE OUT; nibdump OUT`: the stream's nibbles
+// are its end_marker offset plus one, its tokens literal_runs plus
+// back_references). All but runs.bin were checked against
+// reference::smallest_stream (tests/exhaustive_parse.h), which, with
+// nothing pruned, gives the same (its tokens count the end marker too) in
+// one to two minutes a file, too slow for a test; on runs.bin, whose long
+// runs make it cubic, it runs far longer. To regenerate them for a file that
+// bench/corpus/make_corpus.py makes anew, take nibenc's figures as above
+// and check them the same way, with a few lines that read the file, call
+// encoder::to_nibbles and reference::smallest_stream, and print the two.
 #include <gtest/gtest.h>
 
 #include <cstddef>

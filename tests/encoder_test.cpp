@@ -18,6 +18,10 @@
 #include "tests/codec_run.h"
 #include "tests/exhaustive_parse.h"
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+
 namespace {
 
 using testing_support::bytes;
@@ -331,11 +335,102 @@ TEST(Encoder, IndexesOnlyWhatComesBeforeACopyAtTheEnd)
     }
 }
 
+// Built with the sanitizers or run under valgrind, the long inputs below
+// are shrunk: the exhaustive search is quadratic in them at best.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
+constexpr bool INSTRUMENTED_BUILD = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool INSTRUMENTED_BUILD = true;
+#else
+constexpr bool INSTRUMENTED_BUILD = false;
+#endif
+#else
+constexpr bool INSTRUMENTED_BUILD = false;
+#endif
+
+bool instrumented()
+{
+#if __has_include(<valgrind/valgrind.h>)
+    if (RUNNING_ON_VALGRIND) {
+        return true;
+    }
+#endif
+    return INSTRUMENTED_BUILD;
+}
+
+struct long_input_case {
+    const char* name;
+    std::uint32_t seed;
+    std::size_t size;           // nibbles
+    std::uint32_t alphabet;     // of the noise
+    std::size_t noise_first;    // the noise between two copies: from this many nibbles
+    std::size_t noise_last;     // to this many
+    std::size_t copy_first;     // each copy: from this many nibbles
+    std::size_t copy_last;      // to this many, from anywhere before
+};
+
+void PrintTo(const long_input_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Stretches of noise, each followed by a short copy of what came before.
+bytes noise_and_copies(const long_input_case& c, std::size_t size)
+{
+    std::mt19937 random(c.seed);
+    const auto between = [&](std::size_t first, std::size_t last) {
+        return first + random() % (last - first + 1);
+    };
+    bytes nibbles;
+    while (nibbles.size() < size) {
+        for (std::size_t k = between(c.noise_first, c.noise_last); k > 0 && nibbles.size() < size; --k) {
+            nibbles.push_back(static_cast<std::uint8_t>(random() % c.alphabet));
+        }
+        const std::size_t distance = 1 + random() % nibbles.size();
+        for (std::size_t k = between(c.copy_first, c.copy_last); k > 0 && nibbles.size() < size; --k) {
+            nibbles.push_back(nibbles[nibbles.size() - distance]);
+        }
+    }
+    return nibbles;
+}
+
+class SmallestStreamOfLongInputs : public ::testing::TestWithParam<long_input_case> {};
+
+// Literal runs of hundreds to thousands of nibbles, in count classes 3 to
+// 5, broken by copies that barely pay for themselves or do not: where the
+// pass drops and keeps starts of close values (lemma 10 of
+// docs/encoder.md), looks for the lightest run only where its start leaves
+// its class, and leaves out back-references by the slack and the cover.
+// The random short inputs never reach these classes with more than one
+// start.
+TEST_P(SmallestStreamOfLongInputs, MatchesTheExhaustiveSearch)
+{
+    const std::size_t size = instrumented() ? GetParam().size / 8 : GetParam().size;
+    expect_smallest_stream(noise_and_copies(GetParam(), size));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    NoiseAndCopies, SmallestStreamOfLongInputs,
+    ::testing::Values(
+        // runs about the edge of classes 2 and 3 (292), copies of 3 to 8
+        long_input_case{"runs_of_class_3", 20270104, 4000, 16, 150, 700, 3, 8},
+        // runs into class 4 (from 2,340), copies that may or may not pay
+        long_input_case{"runs_of_class_4", 20270105, 12000, 16, 1500, 4000, 4, 7},
+        // a small alphabet: short matches everywhere, many starts kept
+        long_input_case{"small_alphabet", 20270106, 6000, 4, 20, 400, 2, 12},
+        // one run past the start of class 5 (18,724), short copies after it
+        long_input_case{"runs_of_class_5", 20270107, 22000, 16, 200, 19000, 3, 9}),
+    testing_support::case_name<long_input_case>);
+// clang-format on
+
 struct boundary_case {
     const char* name;
     std::size_t prefix;    // random nibbles before the repeat
     std::size_t distance;  // how far back the repeat copies from; 1 makes a run
     std::size_t length;    // nibbles of the repeat
+    std::size_t tail = 7;  // random nibbles after it
 };
 
 void PrintTo(const boundary_case& c, std::ostream* os)
@@ -349,6 +444,9 @@ class SmallestStreamAtClassEdges : public ::testing::TestWithParam<boundary_case
 // classes, where pruning lengths or missing a distance would show.
 TEST_P(SmallestStreamAtClassEdges, MatchesTheExhaustiveSearch)
 {
+    if (instrumented() && GetParam().prefix > 10000) {
+        GTEST_SKIP() << "the exhaustive search takes minutes in this build";
+    }
     std::mt19937 random(static_cast<std::uint32_t>(GetParam().prefix * 1000 + GetParam().length));
     bytes nibbles;
     for (std::size_t i = 0; i < GetParam().prefix; ++i) {
@@ -357,7 +455,7 @@ TEST_P(SmallestStreamAtClassEdges, MatchesTheExhaustiveSearch)
     for (std::size_t i = 0; i < GetParam().length; ++i) {
         nibbles.push_back(nibbles[nibbles.size() - GetParam().distance]);
     }
-    for (int i = 0; i < 7; ++i) {
+    for (std::size_t i = 0; i < GetParam().tail; ++i) {
         nibbles.push_back(static_cast<std::uint8_t>(random() % 16));
     }
     expect_smallest_stream(nibbles);
@@ -378,7 +476,12 @@ INSTANTIATE_TEST_SUITE_P(
                       boundary_case{"distance_586_overlapping", 700, 586, 5},
                       boundary_case{"distance_73_overlapping", 80, 73, 300},
                       boundary_case{"distance_4680", 4680, 4680, 37},
-                      boundary_case{"distance_4681", 4681, 4681, 37}),
+                      boundary_case{"distance_4681", 4681, 4681, 37},
+                      // A copy of 9 nibbles in 7 late in a literal run of
+                      // count class 5: the start after it has a value 4
+                      // nibbles above the run's, and its run of 3 (header 1)
+                      // still beats the old one's (header 6).
+                      boundary_case{"start_4_above_in_class_5", 19000, 10000, 9, 3}),
     testing_support::case_name<boundary_case>);
 // clang-format on
 

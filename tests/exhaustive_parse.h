@@ -1,7 +1,8 @@
 // The yardstick for the encoder's parse: the smallest stream for a nibble
 // string, found by trying every literal run and every (length, distance)
-// pair at every position, with nothing pruned. Cubic in the input length,
-// so only for short inputs.
+// pair at every position, with nothing pruned. Quadratic in the input
+// length where it repeats little (some 20,000 nibbles of noise take under
+// a second) and cubic where it repeats much, as in long runs.
 #pragma once
 
 #include <cstdint>

@@ -96,7 +96,7 @@ class Z80(Machine):
             obj = self.obj(name, source)
             compiled(run(["sdcc", "-mz80", "-I", self.data, *defines, "-c", source, "-o", obj], self.work), "sdcc")
             objects.append(obj)
-        for source in (os.path.join(self.tests, "asm_z80.s"), os.path.join(self.asm, self.decoder)):
+        for source in (os.path.join(self.tests, "asm_z80_call.s"), os.path.join(self.asm, self.decoder)):
             obj = self.obj(name, source)
             compiled(run(["sdasz80", "-plosgff", "-o", obj, source], self.work), "sdasz80")
             objects.append(obj)

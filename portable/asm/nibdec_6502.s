@@ -1,6 +1,7 @@
 ; nibdec_6502.s: decodes a nibble stream on a 6502, packed bytes to packed
-; bytes, in place or not. ca65 (cc65); about 170 bytes of code, 18 of zero
-; page, 4 of stack. Licence: MIT, as the rest of nibdec (LICENSE).
+; bytes, in place or not. ca65 (cc65); see the size in docs/portable.md; 18
+; bytes of zero page, 4 of stack. Licence: MIT, as the rest of nibdec
+; (LICENSE).
 ;
 ; A stream is a sequence of nibbles, two to a byte, high nibble first.
 ; Each token starts with a token nibble: 0 ends the stream, 1-7 (0ccx) is

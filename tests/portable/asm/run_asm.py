@@ -7,7 +7,8 @@ the assembler, the compiler or the simulator is missing.
 
     run_asm.py MACHINE SOURCE_DIR DATA_DIR WORK_DIR [--bench]
 
-MACHINE is 6502 (cc65, sim65) or z80 (sdcc, sdasz80, sz80). DATA_DIR holds
+MACHINE is 6502 or 6502-fast (cc65, sim65: nibdec_6502.s or
+nibdec_fast_6502.s) or z80 (sdcc, sdasz80, sz80). DATA_DIR holds
 the headers. With --bench, instead prints the decoder's code size and the
 cycles that decoding the text, code and image slices takes (the difference
 from a run that decodes nothing), in all and per decoded byte.
@@ -130,7 +131,11 @@ class Z80(Machine):
             return int(re.search(r"^A _CODE size ([0-9A-Fa-f]+)", f.read(), re.M).group(1), 16)
 
 
-MACHINES = {"6502": Mos6502, "z80": Z80}
+class Mos6502Fast(Mos6502):
+    decoder = "nibdec_fast_6502.s"
+
+
+MACHINES = {"6502": Mos6502, "6502-fast": Mos6502Fast, "z80": Z80}
 
 
 def bench(machine):

@@ -24,8 +24,10 @@
 namespace encoder {
 namespace {
 
-// A path's weight in one integer: its nibbles above its token count, so
-// that comparing weights compares nibbles first and then tokens.
+// The cost of a path in one integer: its nibbles shifted above its token
+// count, so that one comparison compares nibbles first and tokens on a
+// tie. A literal run of 5 nibbles (count class 1, 1 + 1 + 5 nibbles) adds
+// token_weight(7), 7 << 20 plus one token.
 using weight = std::int64_t;
 constexpr int TOKEN_BITS = 20;  // a parse has at most 2 * ENCODE_LIMIT tokens < 2^20
 
@@ -41,16 +43,16 @@ constexpr std::size_t as_index(std::int32_t i)
     return static_cast<std::size_t>(i);
 }
 
-// The last token of the path a node keeps.
+// The last token of a position's shortest path.
 struct last_token {
     std::int32_t from = 0;      // where it starts
     std::int32_t distance = 0;  // its distance; 0 for a literal run
 };
 
-// The positions of the path as far as the pass has come, a field an array:
-// the pass compares weights far more often than it keeps a token.
+// What the pass knows of each position, one array a field: the pass
+// compares costs far more often than it keeps a token.
 struct path_nodes {
-    std::vector<weight> best;      // the least weight of a path from 0 to each position
+    std::vector<weight> best;      // the least cost of a path from 0 to each position
     std::vector<last_token> last;  // the last token of that path
 
     explicit path_nodes(std::size_t n) : best{0}, last(n + 1)  // the empty path to position 0
@@ -112,27 +114,28 @@ constexpr unsigned count_class_of(std::int32_t count)
     return looked_up_class(small_count_classes, codec::literal_count_code, count);
 }
 
-// The starts a literal run into a later node may take (docs/encoder.md,
-// lemma 10): oldest first, their values, weight(start) - start, strictly
-// increasing, none more than HEADER_SPREAD above the first. A start's
-// value is read from its node, which is final.
+// The positions a literal run into a later position may start at
+// (docs/encoder.md, lemma 10), oldest first. A start's value is the cost of
+// the shortest path to it less one nibble a position, so that a run from
+// it into j costs its value, its header and j nibbles. The values increase
+// strictly, none more than HEADER_SPREAD above the first; each is read
+// from its position, whose cost is final.
 //
-// While no start comes and the best run's start stays in its count class,
-// the best run moves on with the position, one nibble heavier each: it is
-// kept with the first position where it may change, where its start
-// leaves the class.
+// The cheapest run into j is also the cheapest into j + 1, a nibble
+// dearer, until its start leaves its count class or a new start comes: it
+// is kept with the position where its start leaves the class.
 struct literal_starts {
     std::vector<std::int32_t> starts;
     weight least = 0;  // the value of the first, the least of all
-    // For each count class, the first of the starts that are no farther
-    // back than the class's last count from the position last looked at,
-    // or past the end where that start was dropped; and the fewest starts
-    // kept since then, before which each of those still holds.
+    // For each count class, the index of the oldest start within the
+    // class's longest count of the position last searched, or past the end
+    // where that start was dropped since; and the fewest starts kept since
+    // then, below which those indices still hold.
     std::array<std::size_t, CODE_CLASSES> oldest_in_class{};
     std::size_t fewest = 0;
-    // The best run into j weighs lightest + j nibbles and starts at
-    // lightest_start, for every j from the one it was found for to before
-    // `until`; from there on, no run into j weighs less.
+    // The cheapest run into j costs lightest + j nibbles and starts at
+    // lightest_start, for each j from the one it was found for up to
+    // before `until`; from `until` on, no run into j costs less.
     weight lightest = UNREACHED;
     std::int32_t lightest_start = 0;
     std::int32_t until = 0;
@@ -145,13 +148,13 @@ weight value_of(const path_nodes& nodes, std::int32_t start)
     return nodes.best[as_index(start)] - (weight{start} << TOKEN_BITS);
 }
 
-// Keeps j, whose node is final, among the starts if a literal run may
-// start there, 0 or a node its path reaches by a back-reference
-// (docs/encoder.md, lemma 7), and no start kept before beats it at every
-// later node; then no start it beats at every later node is kept
-// (lemma 10). Its runs, of class 0 up to j + 3, are the best ones if no
-// start left weighs less: the starts dropped had no smaller value, in a
-// class no cheaper.
+// Makes j, whose cost is final, a start if a literal run may start there
+// (0, or a position its shortest path reaches by a back-reference:
+// docs/encoder.md, lemma 7) and no kept start is cheaper at every later
+// position; then drops the starts that j is cheaper than at every later
+// position (lemma 10). Its runs of 1 to 3 nibbles (count class 0) are the
+// cheapest if no start left costs less: the dropped ones had no smaller
+// value and a count class no cheaper.
 inline void take_start(literal_starts& kept, const path_nodes& nodes, std::int32_t j)
 {
     if (j != 0 && nodes.last[as_index(j)].distance == 0) {
@@ -178,14 +181,14 @@ inline void take_start(literal_starts& kept, const path_nodes& nodes, std::int32
     }
 }
 
-// Finds the best literal run into j and into the positions after it, as
-// far as it holds: of the count classes the cheapest first, the first
-// whose best start weighs least. In a class, that is the oldest start kept
-// in its window, which has the least value there. The classes are visited
-// newest start first, each one holding a start, until the least value of
-// all, the oldest start's, with the next class's header weighs no less
-// than the best found: no class from there on can win. The run holds until
-// its start leaves its class.
+// Finds the cheapest literal run into j, and how far on it stays the
+// cheapest. In each count class the best start is the oldest kept in the
+// class's window, which has the least value there; of the classes, the
+// cheapest first wins a tie. Only the classes that hold a start are
+// visited, from the newest start back, until the least value of all (the
+// oldest start's) plus the next class's header costs no less than the
+// best run found: no class from there on can win. The run stays the
+// cheapest until its start leaves its class.
 void find_lightest_run(literal_starts& kept, const path_nodes& nodes, std::int32_t j)
 {
     const std::vector<std::int32_t>& starts = kept.starts;
@@ -215,10 +218,11 @@ void find_lightest_run(literal_starts& kept, const path_nodes& nodes, std::int32
     }
 }
 
-// Takes the best literal run into j, whose nodes before j are all final,
-// if it weighs less than the way into j found so far; it is looked for
-// only where the best one found before, which no run weighs less than,
-// would. Then the node is final.
+// Takes the cheapest literal run into j, whose positions before j are all
+// final, if it costs less than the best way into j found so far. It is
+// searched for only where the cheapest run found before, which has got a
+// nibble dearer with each position and still costs no more than any run,
+// would beat that way in. Then j's cost is final.
 inline void pull_literal_runs(path_nodes& nodes, literal_starts& kept, std::int32_t j)
 {
     if (j >= kept.until) {
@@ -237,9 +241,9 @@ inline void pull_literal_runs(path_nodes& nodes, literal_starts& kept, std::int3
 // The most nibbles a literal count code takes with its token nibble.
 constexpr std::int64_t LONGEST_LITERAL_HEADER = 1 + (CODE_CLASSES - 1);
 
-// The most nibbles above its length that a back-reference from the final
-// node i may take and still weigh less, where it leads, than a literal run
-// from the start of least value, the oldest kept: lemma 9.
+// The most nibbles above the nibbles it copies that a back-reference from
+// the final position i may take and still cost less, where it leads, than
+// a literal run from the start of least value, the oldest kept (lemma 9).
 std::int32_t back_reference_slack(const literal_starts& kept, const path_nodes& nodes, std::int32_t i)
 {
     const std::int64_t least_value = kept.least >> TOKEN_BITS;
@@ -265,12 +269,13 @@ inline constexpr std::array<std::int32_t, CODE_CLASSES> length_class_lasts = [] 
 }();
 
 // The back-reference that covers later ones (docs/encoder.md, lemma 12):
-// of those offered that lead past the current node, one that no other
-// offered one beats in both reach and weight. Of two, the one that leads farther is kept: one
-// that leads no farther than the current node covers nothing.
+// of those offered that lead past the current position, one that no other
+// offered one beats in both reach and cost; of two, the one that leads
+// farther. One that leads no farther than the current position covers
+// nothing.
 struct cover {
-    std::int32_t reach = 0;  // the node it leads to
-    weight through = 0;      // the weight of the path through it there
+    std::int32_t reach = 0;  // the position it leads to
+    weight through = 0;      // the cost of the path through it there
 
     bool covers(std::int32_t to, weight weight_there) const { return reach >= to && weight_there >= through; }
 
@@ -284,15 +289,17 @@ struct cover {
     }
 };
 
-// What the finder may leave out at the final node i: the classes of the
-// slack (lemma 9), and those whose cheapest back-reference, of 2 + d
-// nibbles, the cover covers, where the longest match ends by its reach.
+// What the finder may leave out at the final position i: the classes the
+// slack rules out (lemma 9), and those whose cheapest back-reference, of
+// 2 + d nibbles, the cover covers, where the longest match ends by its
+// reach (lemma 12).
 search_limits limits_at(const cover& cover_at, const path_nodes& nodes, std::int32_t i, std::int32_t slack)
 {
     search_limits limits{slack};
     if (cover_at.reach > i) {
-        // The most nibbles c whose path, of weight at_i + token_weight(c),
-        // weighs less than the cover's: 2 + d > c from class d on.
+        // The most nibbles c for which the path through i, costing
+        // at_i + token_weight(c), costs less than the cover's: from class d
+        // on, where 2 + d > c, the cover covers every back-reference.
         const weight margin = cover_at.through - nodes.best[as_index(i)];
         const std::int64_t uncovered = margin <= 1 ? -1 : (margin - 2) >> TOKEN_BITS;
         limits.cover = {cover_at.reach,
@@ -301,11 +308,11 @@ search_limits limits_at(const cover& cover_at, const path_nodes& nodes, std::int
     return limits;
 }
 
-// Keeps the token from i that leads to `to` with a path of weight
-// `through` if that is lighter than the way in found so far.
+// Keeps the token from i that leads to `to` with a path costing `through`
+// if that is cheaper than the best way in found so far.
 void relax(path_nodes& nodes, std::int32_t to, weight through, last_token token)
 {
-    // Without a branch: whether an offer is the lighter is as good as random.
+    // Without a branch: whether an offer is the cheaper is as good as random.
     weight& best = nodes.best[as_index(to)];
     last_token& last = nodes.last[as_index(to)];
     const bool lighter = through < best;
@@ -313,17 +320,17 @@ void relax(path_nodes& nodes, std::int32_t to, weight through, last_token token)
     last = lighter ? token : last;
 }
 
-// The least weight of a way from node j to n, j < n: one back-reference
+// The least cost of a way from position j to n, j < n: one back-reference
 // of n - j nibbles at the nearest distances (docs/encoder.md, lemma 13).
 weight least_way_to_end(std::int32_t j, std::int32_t n)
 {
     return token_weight(2 + std::int64_t{length_class_of(n - j)});
 }
 
-// Once a back-reference offered leads to n, with a path of weight `w`
-// there, the nodes ahead of the pass that weigh so little that a way
-// through them could still lead to n lighter (docs/encoder.md, lemma 13):
-// the farthest of them, or the current node itself where there is none.
+// Once a back-reference offered leads to n, with a path costing `w` there,
+// the positions ahead of the pass whose cost is low enough that a way
+// through them could still reach n for less (docs/encoder.md, lemma 13):
+// the farthest of them, or the current position where there is none.
 struct light_watch {
     std::int32_t n = 0;
     weight w = 0;
@@ -379,9 +386,10 @@ inline void offer_back_references(path_nodes& nodes, cover& cover_at, std::int32
     }
 }
 
-// The last node after `from` that `watch` finds light, or `from` where
-// none is: from n back, over the stretches of nodes whose distance to n
-// lies in one length class, and so have one bound, a block at a time.
+// The last position after `from` whose cost `watch` finds low enough, or
+// `from` where there is none: searched from n back, a block at a time,
+// over the stretches of positions whose distance to n lies in one length
+// class and so share one bound.
 std::int32_t last_light_node(const path_nodes& nodes, std::int32_t from, const light_watch& watch)
 {
     constexpr std::int32_t BLOCK = 16;
@@ -411,11 +419,11 @@ std::int32_t last_light_node(const path_nodes& nodes, std::int32_t from, const l
     return from;
 }
 
-// The rest of lightest_paths' pass from node i, final, once a
-// back-reference offered leads to n: to where lemma 13 lets it stop. Whether it
-// got there without asking for the matches of a position past
-// `last_searched`. Apart from the pass before, for which it is a rare way
-// out, which it would otherwise cost its order of instructions.
+// The rest of lightest_paths' pass from the final position i, once a
+// back-reference offered leads to n: on to where lemma 13 lets it stop.
+// Returns whether it got there without asking for the matches of a
+// position past `last_searched`. Kept out of line: the main pass rarely
+// takes it, and inlined it would lengthen that loop.
 template <typename matches_source>
 [[gnu::noinline]] bool pass_to_the_end(path_nodes& nodes, literal_starts& kept, cover& cover_at, std::int32_t i,
                                        std::int32_t n, matches_source&& matches_at, std::int32_t last_searched)
@@ -446,10 +454,10 @@ struct passed_nodes {
     bool complete = true;
 };
 
-// The nodes of the lightest paths from 0 to each of the n positions, each
-// with the last token of its path; `matches_at(i, limits)` gives the
-// matches at i that the limits leave needed, called once for each
-// position in increasing order. The pass stops where lemma 13 lets it, once a
+// The shortest paths from 0 to each of the n positions: each position's
+// cost and the last token of its path. `matches_at(i, limits)` gives the
+// matches at i that the limits leave needed, called once for each position
+// in increasing order. The pass stops where lemma 13 lets it, once a
 // back-reference offered leads to n, and gives up, incomplete, where it
 // would ask for the matches of a position past `last_searched`.
 template <typename matches_source>

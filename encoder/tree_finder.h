@@ -9,10 +9,10 @@
 // many as the length of the run in a run of one nibble; suits_suffix_tree
 // tells, ahead of the parse.
 //
-// The walks need no node of PAIR_DEPTH nibbles or fewer: such a match is
-// one no class needs at any slack, but class 0's match of PAIR_DEPTH
-// nibbles, which the newest position that starts with the same pair of
-// nibbles gives. So the tree the finder walks is cut at that depth
+// The walks need no node of PAIR_DEPTH nibbles or fewer: no class needs so
+// short a match at any slack (docs/encoder.md, lemmas 2 and 9), but class
+// 0 one of PAIR_DEPTH nibbles, which the newest position that starts with
+// the same pair of nibbles gives. So the tree the finder walks is cut at that depth
 // (build_suffix_tree's cut_depth), and a table of pairs takes the place of
 // its top.
 #pragma once
@@ -36,8 +36,8 @@ namespace encoder {
 inline constexpr std::size_t CLIMBS = 4;
 
 inline constexpr std::int32_t PAIR_DEPTH = 2;
-// An oldest newest position that none reaches: the walk's, once no cheaper
-// class is left.
+// A bound on a node's newest position that no position meets: the walk's
+// once it has no cheaper class left to find.
 inline constexpr std::int32_t NO_CHEAPER_CLASS = std::numeric_limits<std::int32_t>::max();
 static_assert(SHORTEST_NEED == PAIR_DEPTH, "no class needs a match shorter than a pair");
 static_assert(
@@ -130,7 +130,8 @@ inline std::int32_t take_pair(tree_finder& finder)
     // cover leaves, once the longest match is known, whose need the depth
     // of the nodes so far reaches.
     unsigned classes = CODE_CLASSES + 1;
-    // The oldest newest position that gives a class cheaper than those so far.
+    // How old a node's newest position may be and still give a class
+    // cheaper than those found so far.
     std::int32_t oldest = std::max(0, i - distance_last(CODE_CLASSES - 1));
     climb_ahead(finder);
     std::int32_t v = finder.tree.parent_at[static_cast<std::size_t>(i)];

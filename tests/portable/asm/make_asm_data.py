@@ -134,6 +134,14 @@ def made_cases():
     s.end()
     cases.append(("overlap", s.bytes(), 0, None))
 
+    # Literal runs whose nibbles start at a byte's start in the stream and
+    # in the output alike: copied a byte at a time where a decoder can.
+    s = Stream()
+    for _ in range(12):
+        s.literal(noise(rng, 34))
+    s.end()
+    cases.append(("aligned_literals", s.bytes(), 0, None))
+
     s = Stream()
     s.end()
     cases.append(("empty", s.bytes(), 0, None))

@@ -8,7 +8,8 @@ the assembler, the compiler or the simulator is missing.
     run_asm.py MACHINE SOURCE_DIR DATA_DIR WORK_DIR [--bench]
 
 MACHINE is 6502 or 6502-fast (cc65, sim65: nibdec_6502.s or
-nibdec_fast_6502.s) or z80 (sdcc, sdasz80, sz80). DATA_DIR holds
+nibdec_fast_6502.s) or z80 or z80-fast (sdcc, sdasz80, sz80: nibdec_z80.s
+or nibdec_fast_z80.s). DATA_DIR holds
 the headers. With --bench, instead prints the decoder's code size and the
 cycles that decoding the text, code and image slices takes (the difference
 from a run that decodes nothing), in all and per decoded byte.
@@ -135,7 +136,11 @@ class Mos6502Fast(Mos6502):
     decoder = "nibdec_fast_6502.s"
 
 
-MACHINES = {"6502": Mos6502, "6502-fast": Mos6502Fast, "z80": Z80}
+class Z80Fast(Z80):
+    decoder = "nibdec_fast_z80.s"
+
+
+MACHINES = {"6502": Mos6502, "6502-fast": Mos6502Fast, "z80": Z80, "z80-fast": Z80Fast}
 
 
 def bench(machine):

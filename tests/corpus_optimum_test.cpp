@@ -8,12 +8,13 @@
 // Where they come from: each is what nibenc gives for the file, read off
 // nibdump's summary (`nibenc FILE OUT; nibdump OUT`: the stream's nibbles
 // are its end_marker offset plus one, its tokens literal_runs plus
-// back_references), and was checked against the exhaustive search of
-// tests/exhaustive_parse.h, with nothing pruned, by the disabled test
-// below: half a minute to two minutes a file, too slow to run each time,
-// and far longer on runs.bin, whose long runs make the search cubic. For a
-// file that bench/corpus/make_corpus.py makes anew, take nibenc's figures
-// and check them with
+// back_references). The disabled test below checks them against the
+// exhaustive search of tests/exhaustive_parse.h, with nothing pruned: it
+// agreed on every file but runs.bin, in half a minute to two minutes a
+// file, too slow to run each time; on runs.bin, whose long runs make the
+// search cubic, it runs far longer and was not waited for. For a file that
+// bench/corpus/make_corpus.py makes anew, take nibenc's figures and check
+// them with
 //     corpus_tests --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_*'
 #include <gtest/gtest.h>
 

@@ -71,7 +71,7 @@ next_token:
         call get
         jp z,finish
         cp #8
-        jr nc,match
+        jp nc,match
         call number4            ; a literal run: the count, at least 1
         exx
         ex de,hl
@@ -123,8 +123,50 @@ literal_last:
         call get
         call put
         jr next_token
-literal_halves:
-        ld b,#0
+literal_halves:                 ; each byte a stream byte's low half and the
+        ld b,#0                 ; next one's high half
+        exx
+        ld a,e
+        and #1
+        ld c,a                  ; C': a nibble after the bytes
+        srl d
+        rr e
+        ld a,d
+        or e
+        jr z,literal_last
+        push de
+        exx
+        pop bc                  ; the bytes
+        inc hl                  ; the stream's next byte, once the first
+        or a                    ; half is read
+        sbc hl,de
+        add hl,de
+        dec hl
+        jp z,margin_too_small
+        push hl
+        ld h,d
+        ld l,e
+        add hl,bc
+        pop hl
+        jp c,overflow
+        ex de,hl
+1$:     ld a,(de)               ; the byte takes the low half (rld), then
+        ld (hl),a               ; the next byte's high one
+        inc de
+        ld a,(de)
+        rrca
+        rrca
+        rrca
+        rrca
+        rld
+        inc hl
+        dec bc
+        ld a,b
+        or c
+        jr nz,1$
+        ex de,hl                ; B = 0, C = 0: as they were
+        exx
+        jr literal_last
 literal_nibbles:
         call get
         call put
@@ -134,7 +176,7 @@ literal_nibbles:
         or e
         exx
         jr nz,literal_nibbles
-        jr next_token
+        jp next_token
 
 match:
         and #7
@@ -201,22 +243,9 @@ window_bytes:
         ld a,d
         or e
         jr z,window_last
-        ld -4(ix),e
-        ld -3(ix),d
+        call room
         exx
         push hl
-        or a                    ; none of the bytes may start where the
-        sbc hl,de               ; stream is: stream - output >= bytes
-        ld a,l
-        sub -4(ix)
-        ld a,h
-        sbc a,-3(ix)
-        jr c,margin_too_small
-        ld a,e
-        add a,-4(ix)
-        ld a,d
-        adc a,-3(ix)
-        jr c,overflow
         push bc
         exx
         push hl
@@ -243,8 +272,60 @@ window_last:
 window_done:
         exx
         jp next_token
-window_halves:
+window_halves:                  ; each byte a window byte's low half and the
+        exx                     ; next one's high half, but from a nibble
+        push de                 ; back (the window in the byte before the
+        exx                     ; output's), where that is not written yet
+        pop bc
+        inc hl
+        or a
+        sbc hl,bc
+        add hl,bc
+        dec hl
         ld b,#0
+        jr z,window_nibbles
+        ld a,e
+        and #1
+        ld c,a                  ; C': a nibble after the bytes
+        srl d
+        rr e
+        ld a,d
+        or e
+        jr z,window_last
+        call room
+        exx
+        push hl
+        push bc
+        exx
+        push hl
+        push de
+        exx
+        pop bc
+        pop hl
+        ex de,hl
+1$:     ld a,(de)
+        ld (hl),a
+        inc de
+        ld a,(de)
+        rrca
+        rrca
+        rrca
+        rrca
+        rld
+        inc hl
+        dec bc
+        ld a,b
+        or c
+        jr nz,1$
+        ex de,hl
+        push hl
+        exx
+        pop hl                  ; the window moved on
+        exx
+        pop bc
+        pop hl
+        exx
+        jr window_last
 window_nibbles:
         call get
         exx
@@ -358,3 +439,28 @@ number:
         jr z,too_long
 2$:     pop af
         jr 1$
+
+; A copy of DE' bytes into the output from the window (called and returns
+; in the second set): refused where one of them would start where the
+; stream is, stream - output < bytes, or where they run past 0xFFFF. The
+; bytes are left at -4(ix).
+room:
+        ld -4(ix),e
+        ld -3(ix),d
+        exx
+        push hl
+        or a
+        sbc hl,de
+        ld a,l
+        sub -4(ix)
+        ld a,h
+        sbc a,-3(ix)
+        jp c,margin_too_small
+        ld a,e
+        add a,-4(ix)
+        ld a,d
+        adc a,-3(ix)
+        jp c,overflow
+        pop hl
+        exx
+        ret

@@ -36,7 +36,7 @@ inline constexpr std::int32_t MOST_EXCESS = back_reference_nibbles(1, CODE_CLASS
 
 // class_needs[s][d]: the shortest match of class d that the parse may
 // take where its slack is s, or any slack from MOST_EXCESS on: one at least
-// shortest_useful_match(d) long, and one whose back-references take no
+// shortest_useful_match(d) long (docs/encoder.md, lemma 2), and one whose back-references take no
 // more than s nibbles above their length, so that the parse does not leave
 // them all out; the longer ones take no more either, as the nibbles grow
 // by at most one a nibble of length. Both grow with the class.

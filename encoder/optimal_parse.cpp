@@ -346,14 +346,15 @@ struct light_watch {
     }
 };
 
-// Offers the back-references at i that survive the pruning to the nodes
-// they lead to: the distance classes cheapest first, each only if its
-// match is longer than those of the cheaper ones, and for each length
-// class the longest length the match allows, if a literal run of that
-// length takes more nibbles, no cheaper class offered it (lemma 11), it
-// takes no more than `slack` nibbles above its length (lemma 9) and no
-// back-reference offered before covers it (lemma 12). Where `watch` is
-// given, it takes in each offer as well.
+// Offers the back-references at i that survive the pruning to the
+// positions they lead to: the distance classes cheapest first, each only
+// if its match is longer than those of the cheaper ones (docs/encoder.md,
+// lemma 5), and for each length class the longest length the match allows
+// (lemma 4), if a literal run of that length takes more nibbles (lemma 2),
+// no cheaper class offered it (lemma 11), it takes no more than `slack`
+// nibbles above its length (lemma 9) and no back-reference offered before
+// covers it (lemma 12). Where `watch` is given, it takes in each offer as
+// well.
 template <bool watching>
 inline void offer_back_references(path_nodes& nodes, cover& cover_at, std::int32_t i, const class_matches& matches,
                                   std::int32_t slack, light_watch* watch = nullptr)

@@ -1,6 +1,6 @@
 ; nibdec_6502.s: decodes a nibble stream on a 6502, packed bytes to packed
 ; bytes, in place or not. ca65 (cc65); see the size in docs/portable.md; 18
-; bytes of zero page, 4 of stack. Licence: MIT, as the rest of nibdec
+; bytes of zero page, 5 of stack. Licence: MIT, as the rest of nibdec
 ; (LICENSE).
 ;
 ; A stream is a sequence of nibbles, two to a byte, high nibble first.
@@ -29,10 +29,11 @@
 ;               nibble, which would be overwritten unread (margin too small)
 ;            9  a count, a length or a distance over 65,535 nibbles, or a
 ;               length of 65,536: longer than this decoder counts
-;          Nothing is written past the output, and no byte of the stream
-;          before it has been read.
+;          Nothing past the output is written, and nothing past the byte
+;          of the end marker read.
 ; Uses:    A, X, Y; 18 bytes of ZEROPAGE (nib_src and nib_dst among them,
-;          exported for the caller); 4 bytes of stack.
+;          exported for the caller); 5 bytes of stack below the
+;          return address.
 ;
 ; As nibdec_packed.c does on the same stream, but for these: the stream
 ; ends with its end marker (it has no length: one cut short, which the C

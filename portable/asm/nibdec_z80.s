@@ -26,8 +26,8 @@
 ;               nibble, which would be overwritten unread (margin too small)
 ;            9  a count, a length or a distance over 65,535 nibbles, or a
 ;               length of 65,536: longer than this decoder counts
-;          Nothing is written past the output, and no byte of the stream
-;          before it has been read.
+;          Nothing past the output is written, and nothing past the byte
+;          of the end marker read.
 ; Uses:    AF, BC, DE, HL, IX, BC', DE', HL'; 8 bytes of stack; no other
 ;          memory. IY, AF' and the interrupt state are left alone.
 ;

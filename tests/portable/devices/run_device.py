@@ -51,13 +51,17 @@ class Mos6502(Device):
     platform = "device_6502.c"
 
     def build(self, name, defines=()):
-        # One source at a time: cl65 leaves a program's objects beside its
-        # sources, in the source tree.
+        # Each source copied into the work directory first: cl65 writes its
+        # assembly (and deletes it again) and its objects beside the source,
+        # which would be the source tree, shared with the other runs.
         objects = []
         for source in self.sources:
-            obj = os.path.join(self.work, f"{name}-{os.path.basename(source)[:-2]}.o")
-            compiled(run(["cl65", "-t", "sim6502", "-O", "-I", self.portable, "-I", self.data, *defines, "-c",
-                          "-o", obj, source], self.work), "cl65")
+            stem = f"{name}-{os.path.basename(source)[:-2]}"
+            copy = os.path.join(self.work, f"{stem}.c")
+            shutil.copyfile(source, copy)
+            obj = os.path.join(self.work, f"{stem}.o")
+            compiled(run(["cl65", "-t", "sim6502", "-O", "-I", self.portable, "-I", self.devices, "-I", self.data,
+                          *defines, "-c", "-o", obj, copy], self.work), "cl65")
             objects.append(obj)
         program = os.path.join(self.work, name)
         compiled(run(["cl65", "-t", "sim6502", "-o", program, *objects], self.work), "cl65 (link)")

@@ -134,11 +134,11 @@ def test_each_module_object_has_its_own_state():
     """Module objects made afresh from the extension, as another interpreter
     makes its own: each has its own Error and StreamInfo, which its calls
     use, and a module dropped takes nothing of the others with it."""
-    spec = importlib.util.find_spec("nibdec._nibdec")
+    extension = importlib.util.find_spec("nibdec._nibdec")
     modules = []
     for _ in range(2):
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        module = importlib.util.module_from_spec(extension)
+        extension.loader.exec_module(module)
         modules.append(module)
     first, second = modules
     assert first.Error is not second.Error and first.Error is not nibdec.Error

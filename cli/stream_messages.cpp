@@ -16,12 +16,13 @@ std::string refusal_message(codec::decode_status status)
 // is a file that is no stream at all, whose early 0 nibble ends it.
 std::string warning_message(const codec::input_read& read, std::int32_t stream_end, std::int64_t rest)
 {
-    const std::int32_t in_len = 2 * read.bytes;
-    if (stream_end > in_len) {
+    switch (codec::ending_of(stream_end, read)) {
+    case codec::stream_ending::inside_token:
         return "Warning: in ends inside a token; its missing nibbles were decoded as 0 (is the file cut short?)\n";
-    }
-    if (stream_end == in_len && !read.goes_on) {
+    case codec::stream_ending::end_of_input:
         return "Warning: in ends without an end marker (is the file cut short?)\n";
+    case codec::stream_ending::end_marker:
+        break;
     }
     const std::int64_t after = read.bytes + (read.goes_on ? 1 : 0) - codec::stream_bytes(stream_end, read) + rest;
     if (after <= 0) {

@@ -27,6 +27,15 @@ bool ends_within_the_read(std::int32_t stream_end, const input_read& read)
     return !read.goes_on || stream_end < in_len || (stream_end == in_len && (read.next_byte >> 4) == 0);
 }
 
+stream_ending ending_of(std::int32_t stream_end, const input_read& read)
+{
+    const std::int32_t in_len = 2 * read.bytes;
+    if (stream_end > in_len) {
+        return stream_ending::inside_token;
+    }
+    return stream_end < in_len || read.goes_on ? stream_ending::end_marker : stream_ending::end_of_input;
+}
+
 std::int32_t stream_bytes(std::int32_t stream_end, const input_read& read)
 {
     const std::int32_t in_len = 2 * read.bytes;

@@ -38,6 +38,13 @@ input_read copy_into_in_buf(nibble_buffers& buffers, const std::uint8_t* src, st
 // read would decode to a part of it.
 bool ends_within_the_read(std::int32_t stream_end, const input_read& read);
 
+// How a stream that decoded, left at `stream_end` of `read`, ends: at its
+// end marker (at the limit, the end marker may be the high nibble of the
+// byte past the read), at the end of the input after a whole token, or
+// inside a token that the end of the input cut off.
+enum class stream_ending : std::uint8_t { end_marker, end_of_input, inside_token };
+stream_ending ending_of(std::int32_t stream_end, const input_read& read);
+
 // The bytes of the input that a stream left at `stream_end` occupies:
 // through the byte that holds its end marker, or all that was read where
 // it ends without one.

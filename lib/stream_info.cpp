@@ -13,18 +13,17 @@
 
 namespace {
 
-// How the stream that the decoder left at `stream_end` of `read` ends.
 nib_stream_end end_of(std::int32_t stream_end, const codec::input_read& read)
 {
-    const std::int32_t in_len = 2 * read.bytes;
-    if (stream_end > in_len) {
-        return NIB_END_INSIDE_TOKEN;
-    }
-    // At the limit, the end marker may be the high nibble of the byte past it.
-    if (stream_end < in_len || read.goes_on) {
+    switch (codec::ending_of(stream_end, read)) {
+    case codec::stream_ending::end_marker:
         return NIB_END_MARKER;
+    case codec::stream_ending::end_of_input:
+        return NIB_END_AT_TOKEN;
+    case codec::stream_ending::inside_token:
+        break;
     }
-    return NIB_END_AT_TOKEN;
+    return NIB_END_INSIDE_TOKEN;
 }
 
 }  // namespace

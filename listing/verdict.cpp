@@ -27,9 +27,7 @@ decoding decode_as_nibdec(std::span<const std::uint8_t> bytes)
     if (run.status != codec::decode_status::ok) {
         return {run.status, verdict::refused, read, run.stream_end};
     }
-    // A stream that nibdec decodes while IN goes on past the read ended at
-    // an end marker: within the read, or just past it.
-    const bool end_marker = buffers->stream_end < 2 * read.bytes || read.goes_on;
+    const bool end_marker = codec::ending_of(run.stream_end, read) == codec::stream_ending::end_marker;
     return {run.status, end_marker ? verdict::decodes : verdict::incomplete, read, run.stream_end};
 }
 

@@ -16,6 +16,13 @@ option(NIBDEC_WERROR "Treat compiler warnings as errors" OFF)
 option(NIBDEC_X86_EXTENSIONS "On x86-64, let the codec use BMI2 and AVX2 where the processor has them" ON)
 set(NIBDEC_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
 
+# The test programs built from a few of their sources at a time (CMake's
+# unity build), which takes a third less compiling: the builds that CI
+# makes only to run the tests elsewhere (under the sanitizers, valgrind,
+# wine or qemu) turn it on. The default build compiles each source alone,
+# so that each keeps including what it uses.
+option(NIBDEC_UNITY_TESTS "Build each test program from its sources combined, a few at a time" OFF)
+
 # A run of nibdec or nibenc is short enough that start-up is a large part
 # of it: a static executable skips the dynamic loader, its search for
 # libraries and the binding of their symbols. The presets that build for release turn it

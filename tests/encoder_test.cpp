@@ -17,10 +17,7 @@
 #include "tests/case_name.h"
 #include "tests/codec_run.h"
 #include "tests/exhaustive_parse.h"
-
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
+#include "tests/slow_run.h"
 
 namespace {
 
@@ -163,7 +160,7 @@ bytes random_nibbles(std::mt19937& random, std::size_t size)
 TEST(Encoder, MakesTheSmallestStreamForRandomShortInputs)
 {
     std::mt19937 random(20261222);
-    for (int round = 0; round < 4000; ++round) {
+    for (int round = 0; round < testing_support::rounds_of(4000, 4); ++round) {
         expect_smallest_stream(random_nibbles(random, static_cast<std::size_t>(round % 48)));
         if (HasFailure()) {
             return;
@@ -177,7 +174,7 @@ TEST(Encoder, MakesTheSmallestStreamForRandomShortInputs)
 TEST(Encoder, StopsEarlyWithTheSameStream)
 {
     std::mt19937 random(20260104);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < testing_support::rounds_of(300, 5); ++round) {
         bytes nibbles = random_nibbles(random, 20 + random() % 3000);
         const std::size_t distance = 1 + random() % nibbles.size();
         const std::size_t copied = 1 + random() % (round % 3 == 0 ? 40 : 5000);
@@ -299,7 +296,7 @@ TEST(EndCopy, TakesAPrefixOnlyWhereEveryMatchAtItsEndGoesOn)
 TEST(Encoder, IndexesOnlyWhatComesBeforeACopyAtTheEnd)
 {
     std::mt19937 random(7);
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < testing_support::rounds_of(24, 3); ++round) {
         bytes nibbles = round % 2 == 0 ? noise(random, 600 + random() % 9000, round % 4 == 0 ? 16 : 3)
                                        : random_nibbles(random, 600 + random() % 9000);
         const std::size_t distance = 1 + random() % nibbles.size();
@@ -335,29 +332,9 @@ TEST(Encoder, IndexesOnlyWhatComesBeforeACopyAtTheEnd)
     }
 }
 
-// Built with the sanitizers or run under valgrind, the long inputs below
-// are shrunk: the exhaustive search is quadratic in them at best.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
-constexpr bool INSTRUMENTED_BUILD = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool INSTRUMENTED_BUILD = true;
-#else
-constexpr bool INSTRUMENTED_BUILD = false;
-#endif
-#else
-constexpr bool INSTRUMENTED_BUILD = false;
-#endif
-
-bool instrumented()
-{
-#if __has_include(<valgrind/valgrind.h>)
-    if (RUNNING_ON_VALGRIND) {
-        return true;
-    }
-#endif
-    return INSTRUMENTED_BUILD;
-}
+// Built with the sanitizers or run under valgrind or qemu, the long inputs
+// below are shrunk: the exhaustive search is quadratic in them at best.
+using testing_support::slow_run;
 
 struct long_input_case {
     const char* name;
@@ -406,7 +383,7 @@ class SmallestStreamOfLongInputs : public ::testing::TestWithParam<long_input_ca
 // start.
 TEST_P(SmallestStreamOfLongInputs, MatchesTheExhaustiveSearch)
 {
-    const std::size_t size = instrumented() ? GetParam().size / 8 : GetParam().size;
+    const std::size_t size = slow_run() ? GetParam().size / 8 : GetParam().size;
     expect_smallest_stream(noise_and_copies(GetParam(), size));
 }
 
@@ -444,7 +421,7 @@ class SmallestStreamAtClassEdges : public ::testing::TestWithParam<boundary_case
 // classes, where pruning lengths or missing a distance would show.
 TEST_P(SmallestStreamAtClassEdges, MatchesTheExhaustiveSearch)
 {
-    if (instrumented() && GetParam().prefix > 10000) {
+    if (slow_run() && GetParam().prefix > 10000) {
         GTEST_SKIP() << "the exhaustive search takes minutes in this build";
     }
     std::mt19937 random(static_cast<std::uint32_t>(GetParam().prefix * 1000 + GetParam().length));

@@ -17,6 +17,7 @@
 #include "tests/codec_run.h"
 #include "tests/largest_read.h"
 #include "tests/reference_agreement.h"
+#include "tests/slow_run.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ class LargestRead : public ::testing::TestWithParam<token_shape> {};
 TEST_P(LargestRead, DecodesAlikeUpToItsLastNibble)
 {
     for (std::size_t from_end = 0; from_end <= 64; ++from_end) {
+        if (!testing_support::in_sample(from_end, 4)) {
+            continue;
+        }
         SCOPED_TRACE(std::to_string(from_end) + " nibbles from the end");
         const bytes tail = testing_support::tail_at(GetParam().nibbles, from_end);
         const bytes stream = testing_support::largest_read_ending_in_nibbles(tail);

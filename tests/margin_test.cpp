@@ -22,6 +22,7 @@
 #include "reference/reference_decoder.h"
 #include "tests/case_name.h"
 #include "tests/codec_run.h"
+#include "tests/slow_run.h"
 #include "tests/stream_tokens.h"
 
 namespace {
@@ -180,6 +181,9 @@ TEST_P(RowsAtTheEnd, OfTheInput)
     const bytes before = decoded_before(DECODED_BEFORE);
     const std::size_t row = row_then_literal_runs(GetParam(), 0).size();
     for (std::size_t cut = 1; cut <= row + PAST_THE_INPUT; ++cut) {
+        if (!testing_support::in_sample(cut - 1, 4)) {
+            continue;
+        }
         SCOPED_TRACE("a tail of " + std::to_string(cut) + " nibbles");
         const bytes rows = row_then_literal_runs(GetParam(), cut);
         bytes stream = nothing_decoded(static_cast<std::size_t>(codec::IN_CAPACITY) - cut);

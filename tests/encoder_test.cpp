@@ -296,7 +296,7 @@ TEST(EndCopy, TakesAPrefixOnlyWhereEveryMatchAtItsEndGoesOn)
 TEST(Encoder, IndexesOnlyWhatComesBeforeACopyAtTheEnd)
 {
     std::mt19937 random(7);
-    for (int round = 0; round < testing_support::rounds_of(24, 3); ++round) {
+    for (int round = 0; round < testing_support::rounds_of(24, 6); ++round) {
         bytes nibbles = round % 2 == 0 ? noise(random, 600 + random() % 9000, round % 4 == 0 ? 16 : 3)
                                        : random_nibbles(random, 600 + random() % 9000);
         const std::size_t distance = 1 + random() % nibbles.size();

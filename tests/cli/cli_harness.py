@@ -60,10 +60,16 @@ class Registry:
 
 
 class Context:
-    def __init__(self, program, emulator, platform, directory, others, instrumented, version):
+    def __init__(self, program, emulator, platform, directory, others, instrumented, version, others_emulator=None):
         self.program = program
         self.version = version
         self.emulator = emulator
+        # The other programs (run_other) make or check a case's data: under
+        # qemu or wine as the program is, where they are another processor's
+        # or system's, but not under valgrind, which checks the program
+        # under test (the others' own tests check them under it).
+        self.others_emulator = emulator if others_emulator is None else others_emulator
+        self.under_valgrind = bool(emulator) and os.path.basename(emulator[0]) == "valgrind"
         self.platform = platform
         self.directory = directory
         self.others = others
@@ -85,12 +91,14 @@ class Context:
     def exists(self, name):
         return os.path.lexists(self.path(name))
 
-    def run_program(self, program, *args, limits=None, timeout=120, output_to=subprocess.PIPE, user=None):
-        """Runs `program` with `args` and returns its exit status (minus the
-        signal that ended it), standard output and standard error. `limits`
-        maps resource limits (resource.RLIMIT_...) to the value the process
-        gets; `output_to` is an open file for standard output instead of a pipe;
-        `user` is a (uid, gid) to run as."""
+    def run_program(self, program, *args, limits=None, timeout=120, output_to=subprocess.PIPE, user=None,
+                    emulator=None):
+        """Runs `program` with `args`, under `emulator` (by default the
+        program's), and returns its exit status (minus the signal that
+        ended it), standard output and standard error. `limits` maps
+        resource limits (resource.RLIMIT_...) to the value the process
+        gets; `output_to` is an open file for standard output instead of a
+        pipe; `user` is a (uid, gid) to run as."""
         def prepare():
             for limit, value in (limits or {}).items():
                 resource.setrlimit(limit, (value, value))
@@ -99,7 +107,8 @@ class Context:
                 os.setuid(user[0])
         with self.reachable_by_others(program) if user else contextlib.nullcontext(program) as runnable:
             try:
-                result = subprocess.run(self.emulator + [runnable, *args], cwd=self.directory,
+                result = subprocess.run((self.emulator if emulator is None else emulator) + [runnable, *args],
+                                        cwd=self.directory,
                                         stdin=subprocess.DEVNULL, stdout=output_to, stderr=subprocess.PIPE,
                                         timeout=timeout, check=False,
                                         preexec_fn=prepare if limits or user else None)
@@ -123,12 +132,16 @@ class Context:
     def run(self, *args, **options):
         return self.run_program(self.program, *args, **options)
 
+    def run_other(self, name, *args, **options):
+        """Runs the other program `name` (given as --other NAME=PATH)."""
+        return self.run_program(self.others[name], *args, emulator=self.others_emulator, **options)
+
     def largest_read(self, shape, from_end):
         """The stream of the largest read that ends in the token `shape`
         `from_end` nibbles before its end, as the unit tests build it
         (tests/largest_read.h), from the program given as --other
         largest_read=PATH."""
-        status, _, stderr = self.run_program(self.others["largest_read"], shape, str(from_end), "largest_read.nib")
+        status, _, stderr = self.run_other("largest_read", shape, str(from_end), "largest_read.nib")
         check(status == 0, f"largest_read_fixture {shape} {from_end}: {stderr!r}")
         stream = self.read("largest_read.nib")
         os.remove(self.path("largest_read.nib"))
@@ -810,6 +823,8 @@ def main(description, registry, context_type=Context):
     parser.add_argument("--list", action="store_true", help="print the names of the cases for this platform")
     parser.add_argument("--program", help="the program under test")
     parser.add_argument("--emulator", default="", help="a ;-separated command to run the programs with")
+    parser.add_argument("--others-emulator", default=None,
+                        help="the command to run the other programs with, if not the --emulator")
     parser.add_argument("--platform", choices=["posix", "windows"], default="posix")
     parser.add_argument("--other", action="append", default=[], metavar="NAME=PATH",
                         help="another program a case uses, by name")
@@ -828,12 +843,13 @@ def main(description, registry, context_type=Context):
         parser.error(f"a --program and one of the cases: {', '.join(runnable)}")
 
     emulator = [part for part in args.emulator.split(";") if part]
+    others_emulator = None if args.others_emulator is None else [part for part in args.others_emulator.split(";") if part]
     others = dict(other.split("=", 1) for other in args.other)
     others = {name: os.path.abspath(path) for name, path in others.items()}
     with tempfile.TemporaryDirectory(prefix="cli-test-") as directory:
         try:
             context = context_type(os.path.abspath(args.program), emulator, args.platform, directory, others,
-                                   args.instrumented, args.version)
+                                   args.instrumented, args.version, others_emulator)
             cases[args.case][0](context)
         except Failure as failure:
             print(f"FAIL {args.case}: {failure}")

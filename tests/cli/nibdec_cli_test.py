@@ -343,9 +343,14 @@ def signal_while_waiting_for_input_leaves_output(t):
     a process and can be caught with OUT missing."""
     others = [signal.SIGQUIT, signal.SIGABRT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGPIPE, signal.SIGALRM,
               signal.SIGXCPU, signal.SIGVTALRM, signal.SIGPROF, signal.SIGPOLL, signal.SIGPWR, signal.SIGSYS]
-    # qemu and valgrind keep some of the real-time signals for themselves.
+    # qemu and valgrind keep some of the real-time signals for themselves,
+    # and valgrind takes SIGSYS for a fault of the thread that runs: sent
+    # while the program is not in a system call, it fails an assertion of
+    # valgrind's own and ends with status 1.
     if not t.emulator:
         others += [signal.SIGRTMIN, signal.SIGRTMAX]
+    if t.under_valgrind:
+        others.remove(signal.SIGSYS)
     runs = [(shape, number) for shape in shapes_for(t) for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]]
     runs += [(None, number) for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP] + others]
     for shape, number in runs:

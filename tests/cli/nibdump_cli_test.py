@@ -325,7 +325,7 @@ def corpus_streams(t):
     for name in sorted(os.listdir(corpus)):
         if name.endswith((".py", ".md")) or t.instrumented:
             continue
-        status, stdout, _ = t.run_program(t.others["nibenc"], os.path.join(corpus, name), "stream.nib")
+        status, stdout, _ = t.run_other("nibenc", os.path.join(corpus, name), "stream.nib")
         check(status == 0, f"nibenc {name}: {stdout!r}")
         yield name, t.read("stream.nib")
     with open(os.path.join(SOURCE, "examples", "sample.nib"), "rb") as f:
@@ -342,7 +342,7 @@ def nibasm_rebuilds_every_stream_of_the_corpus_from_its_listing(t):
             status, listing, _ = t.run("in.nib", *options)
             check(status == 0, f"{name}: nibdump {options} exited with {status}")
             t.write("in.lst", listing)
-            status, stdout, _ = t.run_program(t.others["nibasm"], "in.lst", "out.nib")
+            status, stdout, _ = t.run_other("nibasm", "in.lst", "out.nib")
             check(status == 0 and stdout == b"", f"{name}: nibasm said {stdout[:200]!r} with status {status}")
             check(t.read("out.nib") == stream, f"{name}: nibasm {options} did not give back the stream")
 

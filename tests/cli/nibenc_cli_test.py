@@ -48,7 +48,7 @@ def round_trip(t, data):
     t.write("in.bin", data)
     t.write("out.nib", OLD)
     t.expect(["in.bin", "out.nib"], 0, "")
-    status, stdout, _ = t.run_program(t.others["nibdec"], "out.nib", "back.bin")
+    status, stdout, _ = t.run_other("nibdec", "out.nib", "back.bin")
     check(status == 0 and stdout == b"", f"nibdec said {stdout!r} with status {status}")
     check(t.read("back.bin") == data, f"nibdec gave back {t.read('back.bin')[:32]!r}..., expected {data[:32]!r}...")
     return t.read("out.nib")
@@ -128,7 +128,7 @@ def the_shipped_sample_is_a_smallest_stream_of_its_text(t):
         sample = f.read()
     check(len(round_trip(t, text)) == len(sample), "nibenc's stream and the shipped one differ in size")
     t.write("sample.nib", sample)
-    status, _, _ = t.run_program(t.others["nibdec"], "sample.nib", "sample.txt")
+    status, _, _ = t.run_other("nibdec", "sample.nib", "sample.txt")
     check(status == 0 and t.read("sample.txt") == text, "the shipped sample does not decode to its text")
 
 

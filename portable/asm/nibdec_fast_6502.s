@@ -55,235 +55,126 @@
         .exportzp nib_src, nib_dst
 
         .segment "ZEROPAGE"
-; get reads the nibble at (nib_src,x) with its phase at (src_half,x): X = 0
-; for the stream, 2 for the window that a back-reference copies.
+; reaches takes the stream's pair (X = 0) or the output's (3).
 nib_src:  .res 2        ; the stream's next nibble is in this byte
-window:   .res 2        ; the next nibble a back-reference copies
 src_half: .res 1        ; 1: that nibble is the byte's low one
-dst_half: .res 1        ; 1: the next output nibble is the low one
-win_half: .res 1
-token:    .res 1
 nib_dst:  .res 2        ; the byte of the next output nibble
-number:   .res 2        ; the number read_number reads
-count:    .res 2        ; nibbles still to copy, negated
-origin:   .res 2        ; the output's first byte
+dst_half: .res 1        ; 1: the next output nibble is the low one
+from:     .res 2        ; the byte of the next nibble a copy takes
+from_half: .res 1
+count:    .res 2        ; nibbles to copy
+number:   .res 2        ; the number continue_number reads
+bytes:    .res 2        ; whole bytes to copy, the low byte's loop first
 mask:     .res 1        ; the first group's bits
+origin:   .res 2        ; the output's first byte
 stack:    .res 1        ; the stack pointer at the call, for a refusal
-pairs:    .res 2        ; bytes still to copy a byte at a time, negated
+high:     .res 1        ; a byte's low nibble moved up, in a copy of halves
 
         .segment "CODE"
+
+; The stream's next nibble in A, Z set where it is 0; Y = 0, X changed.
+.macro get
+        ldy #0
+        lda (nib_src),y
+        ldx src_half
+        bne :+
+        inc src_half
+        lsr
+        lsr
+        lsr
+        lsr
+        bpl :+++                ; always
+:       dec src_half
+        inc nib_src
+        bne :+
+        inc nib_src+1
+        bne :+
+        jmp no_end_marker
+:       and #$0F
+:
+.endmacro
 
 nib_decode:
         tsx
         stx stack
-        ldy #0
-        sty src_half
-        sty dst_half
+        lda #0
+        sta src_half
+        sta dst_half
         lda nib_dst
         sta origin
         lda nib_dst+1
         sta origin+1
 
 next_token:
-        ldx #0
-        jsr get
-        bne @token
-        jmp finish
-@token: sta token
-        ldy #3
-        jsr read_number
-        lda token
+        get
+        beq @end
         cmp #8
-        bcs match
-        lda number              ; a literal run: the count, at least 1
-        sta count
-        lda number+1
-        sta count+1
-        ldx #0
-        jmp copy
-bad_near:                       ; in reach of the branches below
-        jmp bad_distance
-long_near:
-        jmp too_long
-
-match:
-        lda number              ; the length is number + 1: 65,536 is refused
-        clc
-        adc #1
-        sta count
-        lda number+1
-        adc #0
-        sta count+1
-        bcs long_near
-        ldx #0
-        jsr get
-        ldy #7
-        jsr read_number         ; the distance less 1, d
-        ; The window's nibble is 2 * nib_dst + dst_half - d - 1: with
-        ; t = d + 1 - dst_half, it is in byte nib_dst - (t + 1) / 2 and is
-        ; the low one where t is odd. t + 1 takes 17 bits.
-        lda dst_half
-        eor #1
-        sec
-        adc number
-        tay
-        lda number+1
-        adc #0
-        ror
-        sta number+1
-        tya
-        ror
+        bcc token
+        jmp match
+@end:   jmp finish
+token:
+        lsr                     ; a literal run: C, a continuation nibble
         sta number
         lda #0
-        rol
-        eor #1
-        sta win_half
-        sec
-        lda nib_dst
-        sbc number
-        sta window
-        lda nib_dst+1
-        sbc number+1
-        sta window+1
-        bcc bad_near        ; before address 0
-        cmp origin+1
-        bcc bad_near
-        bne in_output
-        lda window
-        cmp origin
-        bcc bad_near        ; before the output
-in_output:
-        ldx #2
-
-; count nibbles (at least 1) from the stream (X = 0) or the window (2): a
-; nibble at a time up to an output byte's start, then a byte at a time,
-; each taken whole where the source is at a byte's start too and made of
-; two halves where it is not, and the last nibble alone.
-copy:
-        lda dst_half
-        beq pairs_of
-one:    jsr get
-        jsr put
-        lda count
-        bne @borrow
-        dec count+1
-@borrow:
-        dec count
-        lda count
-        ora count+1
-        bne pairs_of
-        jmp next_token
-pairs_of:                       ; dst_half is 0
-        cpx #2                  ; a copy from a nibble back, which makes each
-        bne by_bytes              ; byte's low half from its high one, goes a
-        lda win_half            ; nibble at a time: from the window's low
-        beq by_bytes              ; half, in the byte before the output's
-        lda nib_dst
-        sec
-        sbc #1
-        tay
-        lda nib_dst+1
-        sbc #0
-        cmp window+1
-        bne by_bytes
-        cpy window
-        bne by_bytes
-nibbles:
-        jsr get
-        jsr put
-        lda count
-        bne @borrow
-        dec count+1
-@borrow:
-        dec count
-        lda count
-        ora count+1
-        bne nibbles
-        jmp next_token
-by_bytes:
-        lda count+1
-        lsr
-        sta pairs+1
-        lda count
-        ror
-        sta pairs               ; count / 2 bytes
-        ora pairs+1
-        beq one                 ; a nibble only
-        lda count
-        and #1
-        sta count               ; the nibble after them, or none
-        lda #0
+        sta number+1
+        bcc literal
+        lda #3
+        jsr continue_number
+literal:
+        lda number              ; the count, at least 1
+        sta count
+        lda number+1
         sta count+1
+        ; In place, the run's first byte started, nib_dst + dst_half, is
+        ; the stream's byte of the nibble after the run's first,
+        ; nib_src + (src_half | dst_half), nowhere else: both move on
+        ; together. nib_src - nib_dst is then 0 or -1.
+        lda nib_src
         sec
-        sbc pairs
-        sta pairs
-        lda #0
-        sbc pairs+1
-        sta pairs+1
-        ldy #0
-        lda src_half,x
-        bne halves
-whole:                          ; each source byte copied as it is
-        lda nib_dst
-        cmp nib_src
-        bne @start
-        lda nib_dst+1
-        cmp nib_src+1
+        sbc nib_dst
+        tax
+        lda nib_src+1
+        sbc nib_dst+1
+        beq @same_page
+        cmp #$FF
+        bne @clear
+        inx
+        bne @clear
+        lda dst_half            ; -1: where the output starts a byte and
+        bne @clear              ; the stream takes a low nibble
+        lda src_half
+        bne margin_too_small
+        beq @clear
+@same_page:
+        txa
+        bne @clear
+        lda dst_half            ; 0: where both are at a byte's start, or
+        bne @second             ; the output's second nibble starts one
+        lda src_half
         beq margin_too_small
-@start: lda (nib_src,x)
-        sta (nib_dst),y
-        inc nib_src,x
-        bne @read
-        inc nib_src+1,x
-        beq no_end_marker
-@read:  inc nib_dst
-        bne @written
-        inc nib_dst+1
-        beq overflow
-@written:
-        inc pairs
-        bne whole
-        inc pairs+1
-        bne whole
-        beq last
-halves:                         ; a source byte's low half, the next one's high
-        lda (nib_src,x)
-        asl
-        asl
-        asl
-        asl
-        sta mask
-        inc nib_src,x
-        bne @read
-        inc nib_src+1,x
-        beq no_end_marker
-@read:  lda nib_dst                ; the stream's next nibble is in that byte
-        cmp nib_src
-        bne @start
-        lda nib_dst+1
-        cmp nib_src+1
-        beq margin_too_small
-@start: lda (nib_src,x)
-        lsr
-        lsr
-        lsr
-        lsr
-        ora mask
-        sta (nib_dst),y
-        inc nib_dst
-        bne @written
-        inc nib_dst+1
-        beq overflow
-@written:
-        inc pairs
-        bne halves
-        inc pairs+1
-        bne halves
-last:   lda count
-        beq @done
-        jsr get
-        jsr put
-@done:  jmp next_token
+        bne @clear
+@second:
+        lda count+1
+        bne margin_too_small
+        lda count
+        cmp #2
+        bcs margin_too_small
+@clear:
+        lda nib_src
+        sta from
+        lda nib_src+1
+        sta from+1
+        lda src_half
+        sta from_half
+        jsr fits_stream
+        jsr copy
+        lda from
+        sta nib_src
+        lda from+1
+        sta nib_src+1
+        lda from_half
+        sta src_half
+        jmp next_token
 
 bad_distance:
         lda #1
@@ -304,6 +195,193 @@ too_long:
         sec
         rts
 
+; Refuses where count more nibbles would take the stream (fits_stream:
+; 3, then as fits) or the output (fits: 2) past $FFFF.
+fits_stream:
+        ldx #0
+        jsr reaches
+        bcs no_end_marker
+fits:   ldx #3
+        jsr reaches
+        bcs overflow
+        rts
+
+; C set where the pointer at nib_src,x, its half at src_half,x, moved on
+; count nibbles, would pass $FFFF: it + (half + count) / 2 takes 17 bits.
+reaches:
+        lda count+1
+        bne @exact
+        lda nib_src+1,x
+        cmp #$FF                ; below: 255 nibbles reach no further
+        bcs @exact
+        rts
+@exact: lda src_half,x
+        lsr
+        lda count
+        adc #0
+        tay
+        lda count+1
+        adc #0
+        ror                     ; 17 bits halved
+        sta high
+        tya
+        ror
+        clc
+        adc nib_src,x
+        lda high
+        adc nib_src+1,x
+        rts
+
+
+match:
+        lsr                     ; the length less 1: C, a continuation nibble
+        and #3
+        sta number
+        lda #0
+        sta number+1
+        bcc @length
+        lda #3
+        jsr continue_number
+@length:
+        lda number
+        clc
+        adc #1
+        sta count
+        lda number+1
+        adc #0
+        sta count+1
+        bcs too_long            ; 65,536
+        get                     ; the distance less 1, d
+        lsr
+        sta number
+        lda #0
+        sta number+1
+        bcc @distance
+        lda #7
+        jsr continue_number
+@distance:
+        ; The window's nibble is 2 * nib_dst + dst_half - d - 1: with
+        ; t = d + 1 - dst_half, it is in byte nib_dst - (t + 1) / 2 and is
+        ; the low one where t is odd. t + 1 takes 17 bits.
+        lda dst_half
+        eor #1
+        sec
+        adc number
+        tax
+        lda number+1
+        adc #0
+        ror
+        sta from+1
+        txa
+        ror
+        sta from
+        lda #0
+        rol
+        eor #1
+        sta from_half
+        sec
+        lda nib_dst
+        sbc from
+        sta from
+        lda nib_dst+1
+        sbc from+1
+        sta from+1
+        bcc @bad                ; before address 0
+        cmp origin+1
+        bcc @bad
+        bne @in_output
+        lda from
+        cmp origin
+        bcs @in_output
+@bad:   jmp bad_distance        ; before the output
+@in_output:
+        jsr fits
+        ; In place: the bytes that the copy starts, from nib_dst +
+        ; dst_half on, (count + 1 - dst_half) / 2 of them, do not hold the
+        ; stream's next nibble, which stays where it is.
+        lda dst_half
+        eor #1
+        lsr                     ; C: borrow dst_half
+        lda nib_src
+        sbc nib_dst
+        tax
+        lda nib_src+1
+        sbc nib_dst+1
+        sta high                ; k = nib_src - nib_dst - dst_half
+        lda dst_half
+        eor #1
+        clc
+        adc count
+        tay
+        lda count+1
+        adc #0
+        ror
+        sta bytes+1
+        tya
+        ror
+        sta bytes               ; started
+        cpx bytes
+        lda high
+        sbc bytes+1
+        bcs @clear
+        jmp margin_too_small    ; k < started
+@clear:
+        lda number
+        ora number+1
+        beq repeat
+        jsr copy
+        jmp next_token
+
+; From one nibble back: the nibble before the output, over and over.
+repeat:
+        ldy #0
+        lda (from),y
+        ldx from_half
+        bne :+
+        lsr
+        lsr
+        lsr
+        lsr
+:       and #$0F
+        sta high
+        asl
+        asl
+        asl
+        asl
+        ora high
+        sta from                ; the nibble in both halves
+        lda dst_half
+        beq @bytes
+        lda high
+        ora (nib_dst),y
+        sta (nib_dst),y
+        dec dst_half
+        inc nib_dst
+        bne :+
+        inc nib_dst+1
+:       jsr one_less
+        beq @done
+@bytes: jsr halve
+        beq @last
+        lda from
+@fill:  sta (nib_dst),y
+        iny
+        bne :+
+        inc nib_dst+1
+:       dec bytes
+        bne @fill
+        dec bytes+1
+        bne @fill
+@last:  jsr advance_dst
+        lda count
+        lsr
+        bcc @done
+        lda from
+        and #$F0
+        sta (nib_dst),y
+        inc dst_half
+@done:  jmp next_token
+
 finish:                         ; A = 0: the end marker
         ldy src_half            ; the end marker was a high nibble: the
         beq @src                ; stream takes its byte too
@@ -318,86 +396,182 @@ finish:                         ; A = 0: the end marker
 @dst:   clc
         rts
 
-
-; The nibble at (nib_src,x) in A, Z set where it is 0; X kept.
-get:
-        lda (nib_src,x)
-        ldy src_half,x
-        bne @low
-        inc src_half,x
-        lsr
-        lsr
-        lsr
-        lsr
-        rts
-@low:   dec src_half,x
-        inc nib_src,x
-        bne @same
-        inc nib_src+1,x
-        beq no_end_marker       ; only the stream can run past $FFFF
-@same:  and #$0F
-        rts
-
-; Writes the nibble in A (0-15) to the output; X kept. A byte is started
-; only where the stream holds no nibble still to be read.
-put:
-        ldy dst_half
-        bne @low
-        ldy nib_dst
-        cpy nib_src
-        bne @start
-        ldy nib_dst+1
-        cpy nib_src+1
-        beq margin_too_small
-@start: asl
-        asl
-        asl
-        asl
+; count nibbles (at least 1) from (from, from_half) to (nib_dst,
+; dst_half): a nibble up to an output byte's start, then count / 2 bytes,
+; each taken whole where from is at a byte's start too and made of two
+; halves where it is not, and a last nibble where count is odd. A copy
+; from 3 or more nibbles back reads only what it has written.
+copy:
         ldy #0
+        lda dst_half
+        beq @even
+        lda (from),y            ; the output byte's low half
+        ldx from_half
+        bne @low
+        lsr
+        lsr
+        lsr
+        lsr
+        inc from_half
+        bpl @put                ; always
+@low:   and #$0F
+        dec from_half
+        inc from
+        bne @put
+        inc from+1
+@put:   ora (nib_dst),y
+        sta (nib_dst),y
+        dec dst_half
+        inc nib_dst
+        bne :+
+        inc nib_dst+1
+:       jsr one_less
+        bne @even
+        rts
+@even:  lda from_half
+        bne halves
+        jsr halve
+        beq @last
+@whole: lda (from),y
+        sta (nib_dst),y
+        iny
+        bne :+
+        inc from+1
+        inc nib_dst+1
+:       dec bytes
+        bne @whole
+        dec bytes+1
+        bne @whole
+        jsr advance
+@last:  lda count
+        lsr
+        bcc @done
+        lda (from),y            ; Y = 0: the last nibble, a high one
+        and #$F0
         sta (nib_dst),y
         inc dst_half
-        rts
-@low:   ldy #0
-        ora (nib_dst),y
-        sta (nib_dst),y
-        sty dst_half
-        inc nib_dst
-        bne @same
-        inc nib_dst+1
-        beq overflow
-@same:  rts
+        inc from_half
+@done:  rts
 
-; The number whose first nibble is in A, its first group's bits being Y
-; (3 or 7) above bit 0, in `number`; refused (9) above 65,535.
-read_number:
-        sty mask
-        ldy #0
-        sty number+1
-        lsr                     ; C: a continuation nibble follows
-        and mask
-        sta number
-        bcs @more
-        rts
-@more:  ldx #0
-        jsr get
+halves:                         ; a byte's low half, the next one's high
+        lda (from),y
+        asl
+        asl
+        asl
+        asl
+        sta high
+        inc from
+        bne :+
+        inc from+1
+:       jsr halve
+        beq @tail
+@next:  lda (from),y
+        tax
         lsr
-        php                     ; its own continuation bit
-        sec
-        adc mask                ; its bits + 2^w, with no carry
-        ldy #3
-@times8:
+        lsr
+        lsr
+        lsr
+        ora high
+        sta (nib_dst),y
+        txa
+        asl
+        asl
+        asl
+        asl
+        sta high
+        iny
+        bne :+
+        inc from+1
+        inc nib_dst+1
+:       dec bytes
+        bne @next
+        dec bytes+1
+        bne @next
+        jsr advance
+@tail:  lda count               ; from is a byte ahead of its nibble
+        lsr
+        bcc @back
+        lda high                ; the last nibble, from's low one
+        sta (nib_dst),y
+        inc dst_half
+        dec from_half
+        rts
+@back:  lda from
+        bne :+
+        dec from+1
+:       dec from
+        rts
+
+; count - 1 in count, Z set where it is 0.
+one_less:
+        lda count
+        bne :+
+        dec count+1
+:       dec count
+        lda count
+        ora count+1
+        rts
+
+; bytes = count / 2, where the loops count it down: the low byte first,
+; then the high one's 256s; Y = 0. Z set where there is none, with the
+; loops then not to be entered.
+halve:
+        ldy #0
+        lda count+1
+        lsr
+        sta bytes+1
+        lda count
+        ror
+        sta bytes
+        beq :+
+        inc bytes+1
+:       ora bytes+1
+        rts
+
+; from and nib_dst past the Y bytes that a loop left in Y; Y = 0.
+advance:
+        tya
+        clc
+        adc from
+        sta from
+        bcc advance_dst
+        inc from+1
+advance_dst:
+        tya
+        clc
+        adc nib_dst
+        sta nib_dst
+        bcc :+
+        inc nib_dst+1
+:       ldy #0
+        rts
+
+; The number whose first group is in number, its bits' mask in A (3 or
+; 7), where its code goes on: each continuation nibble makes it
+; 8n + mask + 1 + bits. Refused (9) above 65,535.
+continue_number:
+        sta mask
+@more:  lda number+1
+        cmp #$20
+        bcs @long               ; 8n takes 17 bits
         asl number
         rol number+1
-        bcs long_far
-        dey
-        bne @times8
+        asl number
+        rol number+1
+        asl number
+        rol number+1
+        get
+        tax
+        lsr
+        sec
+        adc mask                ; bits + 2^w: no carry
         adc number
         sta number
-        bcc @added
+        bcc :+
         inc number+1
-        beq long_far
-@added: plp
+        beq @long
+:       txa
+        lsr
         bcs @more
         rts
-long_far:
-        jmp too_long
+@long:  jmp too_long

@@ -94,6 +94,44 @@ high:     .res 1        ; a byte's low nibble moved up, in a copy of halves
 :
 .endmacro
 
+; bytes = count / 2, where the loops count it down: the low byte first,
+; then the high one's 256s; Y = 0. Z set where there is none, with the
+; loops then not to be entered.
+.macro halve
+        ldy #0
+        lda count+1
+        lsr
+        sta bytes+1
+        lda count
+        ror
+        sta bytes
+        beq :+
+        inc bytes+1
+:       ora bytes+1
+.endmacro
+
+; nib_dst (advance_dst), or from and nib_dst (advance), past the bytes
+; that a loop left in Y; Y = 0.
+.macro advance_dst
+        tya
+        clc
+        adc nib_dst
+        sta nib_dst
+        bcc :+
+        inc nib_dst+1
+:       ldy #0
+.endmacro
+
+.macro advance
+        tya
+        clc
+        adc from
+        sta from
+        bcc :+
+        inc from+1
+:       advance_dst
+.endmacro
+
 nib_decode:
         tsx
         stx stack
@@ -166,7 +204,16 @@ literal:
         sta from+1
         lda src_half
         sta from_half
-        jsr fits_stream
+        lda count+1             ; the checks, where a pointer may pass $FFFF
+        bne @check
+        lda nib_src+1
+        cmp #$FF
+        beq @check
+        lda nib_dst+1
+        cmp #$FF
+        bne @fits
+@check: jsr fits_stream
+@fits:
         jsr copy
         lda from
         sta nib_src
@@ -209,13 +256,7 @@ fits:   ldx #3
 ; C set where the pointer at nib_src,x, its half at src_half,x, moved on
 ; count nibbles, would pass $FFFF: it + (half + count) / 2 takes 17 bits.
 reaches:
-        lda count+1
-        bne @exact
-        lda nib_src+1,x
-        cmp #$FF                ; below: 255 nibbles reach no further
-        bcs @exact
-        rts
-@exact: lda src_half,x
+        lda src_half,x
         lsr
         lda count
         adc #0
@@ -295,7 +336,13 @@ match:
         bcs @in_output
 @bad:   jmp bad_distance        ; before the output
 @in_output:
-        jsr fits
+        lda count+1
+        bne @check
+        lda nib_dst+1
+        cmp #$FF
+        bne @fits
+@check: jsr fits
+@fits:
         ; In place: the bytes that the copy starts, from nib_dst +
         ; dst_half on, (count + 1 - dst_half) / 2 of them, do not hold the
         ; stream's next nibble, which stays where it is.
@@ -361,7 +408,7 @@ repeat:
         inc nib_dst+1
 :       jsr one_less
         beq @done
-@bytes: jsr halve
+@bytes: halve
         beq @last
         lda from
 @fill:  sta (nib_dst),y
@@ -372,7 +419,7 @@ repeat:
         bne @fill
         dec bytes+1
         bne @fill
-@last:  jsr advance_dst
+@last:  advance_dst
         lda count
         lsr
         bcc @done
@@ -430,7 +477,7 @@ copy:
         rts
 @even:  lda from_half
         bne halves
-        jsr halve
+        halve
         beq @last
 @whole: lda (from),y
         sta (nib_dst),y
@@ -442,7 +489,7 @@ copy:
         bne @whole
         dec bytes+1
         bne @whole
-        jsr advance
+        advance
 @last:  lda count
         lsr
         bcc @done
@@ -463,7 +510,7 @@ halves:                         ; a byte's low half, the next one's high
         inc from
         bne :+
         inc from+1
-:       jsr halve
+:       halve
         beq @tail
 @next:  lda (from),y
         tax
@@ -487,7 +534,7 @@ halves:                         ; a byte's low half, the next one's high
         bne @next
         dec bytes+1
         bne @next
-        jsr advance
+        advance
 @tail:  lda count               ; from is a byte ahead of its nibble
         lsr
         bcc @back
@@ -512,54 +559,22 @@ one_less:
         ora count+1
         rts
 
-; bytes = count / 2, where the loops count it down: the low byte first,
-; then the high one's 256s; Y = 0. Z set where there is none, with the
-; loops then not to be entered.
-halve:
-        ldy #0
-        lda count+1
-        lsr
-        sta bytes+1
-        lda count
-        ror
-        sta bytes
-        beq :+
-        inc bytes+1
-:       ora bytes+1
-        rts
-
-; from and nib_dst past the Y bytes that a loop left in Y; Y = 0.
-advance:
-        tya
-        clc
-        adc from
-        sta from
-        bcc advance_dst
-        inc from+1
-advance_dst:
-        tya
-        clc
-        adc nib_dst
-        sta nib_dst
-        bcc :+
-        inc nib_dst+1
-:       ldy #0
-        rts
-
 ; The number whose first group is in number, its bits' mask in A (3 or
 ; 7), where its code goes on: each continuation nibble makes it
 ; 8n + mask + 1 + bits. Refused (9) above 65,535.
 continue_number:
         sta mask
-@more:  lda number+1
-        cmp #$20
+        lda number
+@more:  ldx number+1
+        cpx #$20
         bcs @long               ; 8n takes 17 bits
-        asl number
+        asl
         rol number+1
-        asl number
+        asl
         rol number+1
-        asl number
+        asl
         rol number+1
+        sta number
         get
         tax
         lsr
@@ -570,8 +585,10 @@ continue_number:
         bcc :+
         inc number+1
         beq @long
-:       txa
+:       tay
+        txa
         lsr
+        tya
         bcs @more
         rts
 @long:  jmp too_long

@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
-"""Builds the device program (device_test.c, the portable decoder and the
-platform's file) for one device and runs it under its emulator: exit
-status 0 when it prints PASS, 1 otherwise, and 77, which ctest counts as
-skipped, where the compiler or the emulator is missing.
+"""Builds a device program (device_test.c, the platform's file and a
+decoder) for one machine and runs it under its emulator: exit status 0
+when it prints PASS, 1 otherwise, and 77, which ctest counts as skipped,
+where a compiler, an assembler or the emulator is missing.
 
-    run_device.py DEVICE SOURCE_DIR DATA_DIR WORK_DIR [--bench]
+    run_device.py DEVICE DECODER SOURCE_DIR DATA_DIR WORK_DIR [--bench]
 
 DEVICE is 6502 (cc65, sim65), z80 (sdcc, sz80), cortex-m0
-(arm-none-eabi-gcc, qemu-system-arm) or avr (avr-gcc, simavr). DATA_DIR holds device_data.h. With
---bench, instead prints the decoder's code size and, where the emulator
-counts them, the cycles each slice's decoding takes (the difference from a
-run that decodes nothing) and per decoded byte.
+(arm-none-eabi-gcc, qemu-system-arm) or avr (avr-gcc, simavr). DECODER is
+c, the portable decoder, which decodes the corpus slices
+(device_slices.h), or, on the 6502 and the Z80, a decoder in assembly of
+portable/asm/ (nibdec_6502.s, nibdec_z80.s, ...), which decodes every case
+(device_cases.h), then the far ones (device_far.h) in a second program.
+DATA_DIR holds the headers. With --bench, instead prints the decoder's code
+size and, where the emulator counts them, the cycles each slice's decoding
+takes (the difference from a run that decodes nothing) and per decoded
+byte.
 """
 
 import os
@@ -20,12 +25,12 @@ import subprocess
 import sys
 
 SKIPPED = 77
-TIMEOUT = 120
+TIMEOUT = 300
 
 
-def run(command, cwd, stdin=subprocess.DEVNULL):
-    return subprocess.run(command, cwd=cwd, stdin=stdin, capture_output=True, text=True, timeout=TIMEOUT,
-                          check=False)
+def run(command, cwd):
+    return subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          timeout=TIMEOUT, check=False)
 
 
 def compiled(result, what):
@@ -33,35 +38,59 @@ def compiled(result, what):
         sys.exit(f"{what} failed:\n{result.stdout}{result.stderr}")
 
 
+def stem(name, source):
+    return f"{name}-{os.path.basename(source).replace('.', '_')}"
+
+
 class Device:
-    def __init__(self, source, data, work):
+    assembly = None  # the suffix of this machine's decoders in assembly
+
+    def __init__(self, decoder, source, data, work):
         self.portable = os.path.join(source, "portable")
         self.devices = os.path.join(source, "tests", "portable", "devices")
         self.data = data
         self.work = work
-        self.sources = [os.path.join(self.devices, "device_test.c"), os.path.join(self.devices, self.platform),
-                        os.path.join(self.portable, "nibdec_packed.c")]
+        self.asm = None if decoder == "c" else os.path.join(self.portable, "asm", decoder)
+        if self.asm is not None and (self.assembly is None or not decoder.endswith(self.assembly)):
+            sys.exit(f"{decoder}: not a decoder for this machine")
+        self.sources = [os.path.join(self.devices, "device_test.c"), os.path.join(self.devices, self.platform)]
+        if self.asm is None:
+            self.sources.append(os.path.join(self.portable, "nibdec_packed.c"))
+        else:
+            self.sources += [os.path.join(self.devices, self.call), self.asm]
+        self.defines = [] if self.asm is None else ["-DDEVICE_ASM"]
 
     def missing(self):
-        return [tool for tool in self.tools if shutil.which(tool) is None]
+        tools = self.tools + (self.asm_tools if self.asm is not None else [])
+        return [tool for tool in tools if shutil.which(tool) is None]
+
+    def programs(self):
+        """The test programs: name and defines."""
+        if self.asm is None:
+            return [("device_test", [])]
+        return [("device_test", []), ("device_far", ["-DDEVICE_FAR_DATA"])]
 
 
 class Mos6502(Device):
-    tools = ["cl65", "sim65"]
+    tools = ["cc65", "ca65", "cl65", "sim65"]
+    asm_tools = ["od65"]
     platform = "device_6502.c"
+    call = "call_6502.s"
+    assembly = "_6502.s"
 
     def build(self, name, defines=()):
-        # Each source copied into the work directory first: cl65 writes its
-        # assembly (and deletes it again) and its objects beside the source,
-        # which would be the source tree, shared with the other runs.
+        # Every file that the build makes goes into the work directory:
+        # cc65 -o, then ca65 -o (cl65 writes its assembly and objects beside
+        # the source, the source tree that other runs share).
         objects = []
         for source in self.sources:
-            stem = f"{name}-{os.path.basename(source)[:-2]}"
-            copy = os.path.join(self.work, f"{stem}.c")
-            shutil.copyfile(source, copy)
-            obj = os.path.join(self.work, f"{stem}.o")
-            compiled(run(["cl65", "-t", "sim6502", "-O", "-I", self.portable, "-I", self.devices, "-I", self.data,
-                          *defines, "-c", "-o", obj, copy], self.work), "cl65")
+            obj = os.path.join(self.work, stem(name, source) + ".o")
+            if source.endswith(".c"):
+                assembly = obj[:-2] + ".s"
+                compiled(run(["cc65", "-t", "sim6502", "-O", "-I", self.portable, "-I", self.data, *self.defines,
+                              *defines, "-o", assembly, source], self.work), "cc65")
+                source = assembly
+            compiled(run(["ca65", "-t", "sim6502", "-o", obj, source], self.work), "ca65")
             objects.append(obj)
         program = os.path.join(self.work, name)
         compiled(run(["cl65", "-t", "sim6502", "-o", program, *objects], self.work), "cl65 (link)")
@@ -73,33 +102,47 @@ class Mos6502(Device):
         return result.returncode, result.stdout, int(cycles.group(1)) if cycles else None
 
     def code_size(self):
-        compiled(run(["cc65", "-t", "sim6502", "-O", "-o", "nibdec_packed.s",
-                      os.path.join(self.portable, "nibdec_packed.c")], self.work), "cc65")
-        compiled(run(["ca65", "-o", "nibdec_packed.o", "nibdec_packed.s"], self.work), "ca65")
-        sizes = run(["od65", "--dump-segsize", "nibdec_packed.o"], self.work).stdout
+        source = self.asm
+        if source is None:
+            source = os.path.join(self.work, "size-nibdec_packed.s")
+            compiled(run(["cc65", "-t", "sim6502", "-O", "-o", source,
+                          os.path.join(self.portable, "nibdec_packed.c")], self.work), "cc65")
+        obj = os.path.join(self.work, "size.o")
+        compiled(run(["ca65", "-o", obj, source], self.work), "ca65")
+        sizes = run(["od65", "--dump-segsize", obj], self.work).stdout
         return int(re.search(r"CODE:\s+(\d+)", sizes).group(1))
 
 
 class Z80(Device):
     tools = ["sdcc", "sz80"]
+    asm_tools = ["sdasz80"]
     platform = "device_z80.c"
+    call = "call_z80.s"
+    assembly = "_z80.s"
 
     def build(self, name, defines=()):
         objects = []
         for source in self.sources:
-            obj = os.path.join(self.work, f"{name}-{os.path.basename(source)[:-2]}.rel")
-            compiled(run(["sdcc", "-mz80", "-I", self.portable, "-I", self.data, *defines, "-c", source, "-o", obj],
-                         self.work), "sdcc")
+            obj = os.path.join(self.work, stem(name, source) + ".rel")
+            if source.endswith(".c"):
+                compiled(run(["sdcc", "-mz80", "-I", self.portable, "-I", self.data, *self.defines, *defines,
+                              "-c", source, "-o", obj], self.work), "sdcc")
+            else:
+                compiled(run(["sdasz80", "-plosgff", "-o", obj, source], self.work), "sdasz80")
             objects.append(obj)
         program = os.path.join(self.work, f"{name}.ihx")
-        compiled(run(["sdcc", "-mz80", *objects, "-o", program], self.work), "sdcc (link)")
+        # The data just past the code where the far cases' buffer takes
+        # 32 KiB, else well above it.
+        data_loc = "0x3000" if "-DDEVICE_FAR_DATA" in defines else "0xA000"
+        compiled(run(["sdcc", "-mz80", "--code-loc", "0x0200", "--data-loc", data_loc, *objects, "-o", program],
+                     self.work), "sdcc (link)")
         return program
 
     def execute(self, program):
         commands = os.path.join(self.work, "sz80.cmd")
         with open(commands, "w") as f:
             f.write(f'load "{program}"\nrun\nstate\nquit\n')
-        result = run(["sz80", "-I", "if=rom[0x7fff]", "-C", commands], self.work)
+        result = run(["sz80", "-I", "if=rom[0x00f0]", "-C", commands], self.work)
         output = result.stdout
         started = output.find("words read from")
         printed = output[output.find("\n", started) + 1:output.find("\nStop at")] if started >= 0 else output
@@ -108,9 +151,12 @@ class Z80(Device):
         return status, printed + "\n", int(clocks.group(1)) if clocks else None
 
     def code_size(self):
-        obj = os.path.join(self.work, "size-nibdec_packed.rel")
-        compiled(run(["sdcc", "-mz80", "-c", os.path.join(self.portable, "nibdec_packed.c"), "-o", obj], self.work),
-                 "sdcc")
+        obj = os.path.join(self.work, "size.rel")
+        if self.asm is None:
+            compiled(run(["sdcc", "-mz80", "-c", os.path.join(self.portable, "nibdec_packed.c"), "-o", obj],
+                         self.work), "sdcc")
+        else:
+            compiled(run(["sdasz80", "-plosgff", "-o", obj, self.asm], self.work), "sdasz80")
         with open(obj) as f:
             return int(re.search(r"^A _CODE size ([0-9A-Fa-f]+)", f.read(), re.M).group(1), 16)
 
@@ -173,8 +219,8 @@ DEVICES = {"6502": Mos6502, "z80": Z80, "cortex-m0": CortexM0, "avr": Avr}
 def bench(device):
     print(f"code: {device.code_size()} bytes")
     baseline = device.execute(device.build("bench-none", ["-DDEVICE_BENCH=-1"]))[2]
-    with open(os.path.join(device.data, "device_data.h")) as f:
-        cases = re.findall(r'\{"(\w+)", \w+, (\d+), \w+, (\d+), (\d+)\}', f.read())
+    with open(os.path.join(device.data, "device_slices.h")) as f:
+        cases = re.findall(r'\{"(\w+)", stream_\d+, (\d+), data_\d+, (\d+)U, \w+, \d+, \d+, (\d+)\}', f.read())
     for index, (name, stream_len, data_len, margin) in enumerate(cases):
         cycles = device.execute(device.build(f"bench-{index}", [f"-DDEVICE_BENCH={index}"]))[2]
         if cycles is None or baseline is None:
@@ -182,30 +228,32 @@ def bench(device):
             continue
         spent = cycles - baseline
         print(f"{name}: {data_len} bytes from {stream_len}, margin {margin}: {spent} cycles, "
-              f"{spent / int(data_len):.0f} a byte")
+              f"{spent / int(data_len):.1f} a byte")
 
 
 def main():
-    if len(sys.argv) not in (5, 6):
+    if len(sys.argv) not in (6, 7):
         sys.exit(__doc__)
-    name, source, data, work = sys.argv[1:5]
-    device = DEVICES[name](os.path.abspath(source), os.path.abspath(data), os.path.abspath(work))
+    name, decoder, source, data, work = sys.argv[1:6]
+    device = DEVICES[name](decoder, os.path.abspath(source), os.path.abspath(data), os.path.abspath(work))
     missing = device.missing()
     if missing:
         print(f"skipped: {', '.join(missing)} not found")
         return SKIPPED
     os.makedirs(device.work, exist_ok=True)
-    if sys.argv[5:] == ["--bench"]:
+    if sys.argv[6:] == ["--bench"]:
         bench(device)
         return 0
-    status, output, cycles = device.execute(device.build("device_test"))
-    print(output, end="")
-    if cycles is not None and "cycles" not in output:
-        print(f"({cycles} cycles)")
-    if status != 0 or "PASS" not in output:
-        print(f"{name}: the device program failed (status {status})")
-        return 1
-    return 0
+    failed = False
+    for program, defines in device.programs():
+        status, output, cycles = device.execute(device.build(program, defines))
+        print(output, end="")
+        if cycles is not None and "cycles" not in output:
+            print(f"({cycles} cycles)")
+        if status != 0 or not re.search(r"^PASS", output, re.M) or "FAIL" in output:
+            print(f"{name} {decoder} {program}: the program failed (status {status})")
+            failed = True
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
-/* The portable decoder's results for one stream file, which the decoders
- * in assembly must match: writes the decoded bytes to OUT and prints
+/* The portable decoder's results for one stream file, which the device
+ * programs' decoders must match: writes the decoded bytes to OUT and prints
  *
  *     status S used U margin M
  *
@@ -7,7 +7,7 @@
  * M the least margin with which it decodes the stream in place (-1 where
  * S is not NIB_OK).
  *
- *     asm_reference IN OUT */
+ *     device_reference IN OUT */
 #include "nibdec_packed.h"
 
 #include <stdio.h>
@@ -24,14 +24,14 @@ int main(int argc, char **argv)
     FILE *f;
 
     if (argc != 3 || (f = fopen(argv[1], "rb")) == NULL) {
-        fputs("usage: asm_reference IN OUT\n", stderr);
+        fputs("usage: device_reference IN OUT\n", stderr);
         return 2;
     }
     len = fread(stream, 1, sizeof stream, f);
     fclose(f);
     status = nib_decode_packed(stream, len, out, sizeof out, &dst_len, &used);
     if ((f = fopen(argv[2], "wb")) == NULL || fwrite(out, 1, dst_len, f) != dst_len || fclose(f) != 0) {
-        fputs("asm_reference: cannot write OUT\n", stderr);
+        fputs("device_reference: cannot write OUT\n", stderr);
         return 2;
     }
     if (status != NIB_OK) {

@@ -1,6 +1,6 @@
-; The 6502's side of asm_test.c under sim65: asm_decode calls nib_decode on
-; asm_src and asm_dst, leaves them at the ends that it returns and returns
-; its status.
+; The 6502's side of device_test.c for a decoder in assembly, under
+; sim65: asm_decode calls nib_decode on asm_src and asm_dst, leaves them at
+; the ends that it returns and returns its status.
         .export _asm_decode
         .import _asm_src, _asm_dst
         .import nib_decode

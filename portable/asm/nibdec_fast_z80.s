@@ -30,7 +30,7 @@
 ;               length of 65,536: longer than this decoder counts
 ;          Nothing past the output is written, and nothing past the byte
 ;          of the end marker read.
-; Uses:    AF, BC, DE, HL, IX, BC', DE', HL'; 16 bytes of stack; no other
+; Uses:    AF, BC, DE, HL, IX, BC', DE', HL'; 12 bytes of stack; no other
 ;          memory. IY, AF' and the interrupt state are left alone.
 ;
 ; As nibdec_packed.c does on the same stream, but for these: the stream
@@ -44,156 +44,135 @@
 ;
 ; In place: the stream in the last bytes of a buffer of its decoded size
 ; plus its margin (nibenc --margin), DE the buffer's start. The output
-; trails the read: before each output byte is started, its address is
-; compared with that of the byte of the next stream nibble, and where they
-; meet, the call is refused (8) without writing it.
+; trails the read: before each token's copy, the bytes that it starts are
+; compared with the byte of the next stream nibble (for a literal run, the
+; nibble after its first: the two move on together), and where one is
+; that byte, the call is refused (8) without writing any.
 ;
 ; Registers while decoding: HL the byte of the next stream nibble, B 1
-; where it is the byte's high one and 0 where it is the low one (get
-; toggles it with djnz), DE the byte of the next output nibble, C 1 where
-; it is the low one; HL' and B' the same for the window that a
-; back-reference copies, DE' the nibbles still to copy, C' the base that a
-; continuation nibble adds (2^w), then 1 where a copy ends with a nibble
-; after its bytes; IX the stack pointer at the call, the output's first
-; byte below it, then the bytes of a copy.
+; where it is the byte's low one (get toggles it with djnz), DE the byte
+; of the next output nibble, C 1 where it is the low one; for a copy, HL
+; and B the source's, the window's for a back-reference; BC' the nibbles
+; to copy, HL' a number being read, DE' scratch; IX the stack pointer at
+; the call, the output's first byte below it.
 
         .module nibdec_fast_z80
         .globl nib_decode
         .area _CODE
 
+; The nibble at HL, B in A, Z set where it is 0 and carry clear; moves on.
+        .macro get ?high, ?done
+        ld a,(hl)
+        djnz high
+        inc hl                  ; a low one: B = 0, the next one high
+        and #0x0f
+        jr done
+high:   ld b,#1
+        rrca
+        rrca
+        rrca
+        rrca
+        and #0x0f
+done:
+        .endm
+
 nib_decode:
         ld ix,#0
         add ix,sp
         push de                 ; -2(ix): the output's first byte
-        push de                 ; -4(ix): the bytes that ldir copies
-        ld bc,#0x0100
+        ld bc,#0
 next_token:
-        call get
+        get
         jp z,finish
         cp #8
         jp nc,match
-        call number4            ; a literal run: the count, at least 1
+        srl a                   ; a literal run; carry: a continuation
         exx
-        ex de,hl
+        ld l,a
+        ld h,#0
         exx
-literal:                        ; DE' nibbles, at least 1
-        bit 0,c
-        jr z,literal_bytes
-        call get                ; up to an output byte's start
-        call put
+        call c,more4
         exx
-        dec de
-        ld a,d
-        or e
+        ld b,h
+        ld c,l                  ; BC': the count, at least 1
         exx
-        jr z,next_token
-literal_bytes:
-        djnz literal_halves     ; the stream at a byte's low half
-        inc b
-        exx
-        ld a,e
-        and #1
-        ld c,a                  ; C': a nibble after the bytes
-        srl d
-        rr e
-        ld a,d
-        or e
-        jr z,literal_last
-        push de
-        exx
-        pop bc                  ; the bytes
-        or a
-        sbc hl,de
-        add hl,de               ; Z kept from the sbc
-        jp z,margin_too_small   ; the stream's byte: as the output and the
-        push hl                 ; stream move on together, the only one
-        ld h,d
-        ld l,e
-        add hl,bc
-        pop hl
-        jp c,overflow
-        ldir
-        ld bc,#0x0100           ; both at a byte's start again
-        exx
-literal_last:
-        ld a,c
-        exx
-        or a
-        jr z,next_token
-        call get
-        call put
-        jr next_token
-literal_halves:                 ; each byte a stream byte's low half and the
-        ld b,#0                 ; next one's high half
-        exx
-        ld a,e
-        and #1
-        ld c,a                  ; C': a nibble after the bytes
-        srl d
-        rr e
-        ld a,d
-        or e
-        jr z,literal_last
-        push de
-        exx
-        pop bc                  ; the bytes
-        inc hl                  ; the stream's next byte, once the first
-        or a                    ; half is read
-        sbc hl,de
-        add hl,de
-        dec hl
+        ; In place, the run's first byte started, DE + C, is the stream's
+        ; byte of the nibble after the run's first, HL + (B | C), nowhere
+        ; else. HL - DE is then 0 or -1.
+        ld a,l
+        sub e
+        ld a,h
+        sbc a,d
+        jr z,lit_same_page
+        inc a
+        jr nz,lit_clear
+        ld a,l
+        sub e
+        inc a
+        jr nz,lit_clear
+        ld a,c                  ; -1: where the output starts a byte and
+        or a                    ; the stream takes a low nibble
+        jr nz,lit_clear
+        or b
+        jp nz,margin_too_small
+        jr lit_clear
+lit_same_page:
+        ld a,l
+        sub e
+        jr nz,lit_clear
+        ld a,c                  ; 0: where both are at a byte's start, or
+        or a                    ; the output's second nibble starts one
+        jr nz,lit_second
+        or b
         jp z,margin_too_small
-        push hl
-        ld h,d
-        ld l,e
-        add hl,bc
-        pop hl
-        jp c,overflow
-        ex de,hl
-1$:     ld a,(de)               ; the byte takes the low half (rld), then
-        ld (hl),a               ; the next byte's high one
-        inc de
-        ld a,(de)
-        rrca
-        rrca
-        rrca
-        rrca
-        rld
-        inc hl
-        dec bc
+        jr lit_clear
+lit_second:
+        exx
         ld a,b
-        or c
+        or a                    ; carry clear
         jr nz,1$
-        ex de,hl                ; B = 0, C = 0: as they were
-        exx
-        jr literal_last
-literal_nibbles:
-        call get
-        call put
-        exx
-        dec de
-        ld a,d
-        or e
-        exx
-        jr nz,literal_nibbles
+        ld a,c
+        cp #2
+1$:     exx
+        jp nc,margin_too_small
+lit_clear:
+        call fits
+        call copy
         jp next_token
 
 match:
         and #7
-        call number4
+        srl a                   ; the length less 1; carry: a continuation
+        exx
+        ld l,a
+        ld h,#0
+        exx
+        call c,more4
         exx
         inc hl                  ; the length: 65,536 is refused
         ld a,h
         or l
         jp z,too_long
-        push hl
+        ld b,h
+        ld c,l                  ; BC': the length
         exx
-        call get
-        call number8            ; the distance less 1, d, in HL'
+        get                     ; the distance less 1, d, in HL'
+        srl a
+        exx
+        ld l,a
+        ld h,#0
+        exx
+        call c,more8
+        exx
+        ld a,h
+        or l
+        exx
+        jp z,repeat
         ; The window's nibble is 2 * DE + C - d - 1: with t = d + 1 - C,
         ; it is in byte DE - (t + 1) / 2 and is the low one where t is
         ; odd. t + 1 takes 17 bits.
         ld a,c
+        push de
         exx
         xor #1
         scf
@@ -204,149 +183,141 @@ match:
         rra
         ld h,a
         rr l
-        ld b,#0
-        rl b                    ; B' = 1 where t + 1 is odd: a high nibble
+        sbc a,a
+        inc a                   ; 1 where t is odd: a low nibble
+        pop de
         ex de,hl
-        exx
-        push de
-        exx
-        pop hl
         or a
         sbc hl,de
         jp c,bad_distance       ; before address 0
+        ld d,a
         ld a,l
         sub -2(ix)
         ld a,h
         sbc a,-1(ix)
         jp c,bad_distance       ; before the output
-        pop de                  ; DE' nibbles, at least 1
-        exx
-        bit 0,c
-        exx
-        jr z,window_bytes
-        call get                ; up to an output byte's start
-        exx
-        call put
-        exx
-        dec de
         ld a,d
-        or e
-        jr z,window_done
-window_bytes:
-        djnz window_halves      ; the window at a byte's low half
-        inc b
-        ld a,e
-        and #1
-        ld c,a                  ; C': a nibble after the bytes
-        srl d
-        rr e
-        ld a,d
-        or e
-        jr z,window_last
+        push hl                 ; the window
+        push af                 ; its half
+        exx
         call room
-        exx
-        push hl
+        call fits
+        pop af
+        ex (sp),hl              ; the stream kept
         push bc
-        exx
-        push hl
-        push de
-        exx
+        ld b,a
+        call copy
+        ld a,c
         pop bc
+        ld c,a
         pop hl
-        ldir                    ; the window may overlap the output
-        push hl
-        exx
-        pop hl                  ; the window moved on
-        exx
-        pop bc
-        pop hl
-        exx
-window_last:
+        jp next_token
+
+; From one nibble back: the nibble before the output, over and over.
+repeat:
+        push hl                 ; the stream and its half kept
+        push bc
+        ld h,d
+        ld l,e
         ld a,c
         or a
-        jr z,window_done
-        call get
-        exx
-        call put
-        exx
-window_done:
-        exx
-        jp next_token
-window_halves:                  ; each byte a window byte's low half and the
-        exx                     ; next one's high half, but from a nibble
-        push de                 ; back (the window in the byte before the
-        exx                     ; output's), where that is not written yet
-        pop bc
-        inc hl
-        or a
-        sbc hl,bc
-        add hl,bc
-        dec hl
-        ld b,#0
-        jr z,window_nibbles
-        ld a,e
-        and #1
-        ld c,a                  ; C': a nibble after the bytes
-        srl d
-        rr e
+        jr nz,1$
+        ld a,e                  ; the low half of the byte before: none
+        cp -2(ix)               ; at the output's start
+        jr nz,2$
         ld a,d
-        or e
-        jr z,window_last
-        call room
-        exx
-        push hl
-        push bc
-        exx
-        push hl
-        push de
-        exx
+        cp -1(ix)
+        jp z,bad_distance
+2$:     dec hl
+        ld a,(hl)
+        jr 3$
+1$:     ld a,(hl)               ; the high half of the output's byte
+        rrca
+        rrca
+        rrca
+        rrca
+3$:     and #0x0f
         pop bc
         pop hl
-        ex de,hl
-1$:     ld a,(de)
-        ld (hl),a
-        inc de
+        push hl
+        push bc
+        push af
+        call room
+        call fits
+        pop af
+        ld l,a                  ; L the nibble
+        ld a,c
+        or a
+        jr z,4$
         ld a,(de)
-        rrca
-        rrca
-        rrca
-        rrca
-        rld
-        inc hl
+        or l
+        ld (de),a
+        inc de
+        ld c,#0
+        exx
         dec bc
         ld a,b
         or c
-        jr nz,1$
-        ex de,hl
-        push hl
         exx
-        pop hl                  ; the window moved on
+        jr z,7$
+4$:     ld a,l
+        rlca
+        rlca
+        rlca
+        rlca
+        ld h,a                  ; H the nibble as a high one
+        or l
+        ld l,a                  ; L in both halves
+        exx
+        srl b
+        rr c                    ; the bytes; carry: a nibble after them
+        sbc a,a
+        ld e,a
+        push bc
         exx
         pop bc
+        ld a,b
+        or c
+        jr z,6$
+        ld a,l
+        ld (de),a
+        inc de
+        dec bc
+        ld a,b
+        or c
+        jr z,6$
+        push hl
+        ld h,d
+        ld l,e
+        dec hl
+        ldir                    ; each byte from the one before
         pop hl
+6$:     exx
+        ld a,e
         exx
-        jr window_last
-window_nibbles:
-        call get
-        exx
-        call put
-        exx
-        dec de
-        ld a,d
-        or e
-        jr nz,window_nibbles
-        exx
+        or a
+        jr z,7$
+        ld a,h
+        ld (de),a
+        ld c,#1
+7$:     ld a,c
+        pop bc
+        ld c,a
+        pop hl
         jp next_token
 
-finish:                         ; A = 0: the end marker
-        dec b                   ; a high nibble: the stream takes its byte
+finish:                         ; the end marker
+        ld a,b                  ; a high nibble: the stream takes its byte
+        or a
         jr z,1$
         inc hl
-1$:     bit 0,c                 ; an odd last nibble: its byte is the last
+1$:     ld a,c                  ; an odd last nibble: its byte is the last
+        or a
         jr z,2$
         inc de
-2$:     ld sp,ix
-        ret                     ; carry clear from the and in get
+2$:     xor a
+        ld sp,ix
+        ret
 
 bad_distance:
         ld a,#1
@@ -363,104 +334,185 @@ too_long:
         scf
         ret
 
-; The nibble at HL, B, in A, Z set where it is 0 and carry clear; moves
-; on. In either register set.
-get:
-        ld a,(hl)
-        djnz 1$
-        rrca
-        rrca
-        rrca
-        rrca
-        and #0x0f
-        ret
-1$:     inc hl
-        ld b,#1
-        and #0x0f
+; The number whose first group is in HL', where a continuation nibble
+; follows: each makes it 8n + 2^w + bits (2^w in E'). Refused (9) above
+; 65,535. Called and returns in the main set.
+more4:  exx
+        ld e,#4
+        jr more
+more8:  exx
+        ld e,#8
+more:   ld a,h
+        cp #0x20
+        jp nc,too_long          ; 8n takes 17 bits
+        add hl,hl
+        add hl,hl
+        add hl,hl
+        exx
+        get
+        exx
+        ld d,a
+        srl a
+        add a,e
+        add a,l
+        ld l,a
+        jr nc,1$
+        inc h
+        jp z,too_long
+1$:     ld a,d
+        rra                     ; carry: another continuation
+        jr c,more
+        exx
         ret
 
-; Writes the nibble in A (0-15) at DE, C. A byte is started only where
-; the stream, at HL, holds no nibble still to be read.
-put:
-        bit 0,c
+; Refused (2) where BC' more nibbles at DE, C would take the output past
+; 0xFFFF: DE + (C + BC') / 2 takes 17 bits. Under 256 nibbles, only from
+; the last page.
+fits:   exx
+        ld a,b
+        exx
+        or a
         jr nz,1$
-        inc c
+        ld a,d
+        inc a
+        ret nz
+1$:     ld a,c
+        push de
+        exx
+        pop hl
+        add a,c
+        ld e,a
+        ld a,b
+        adc a,#0
+        rra
+        ld d,a
+        rr e
+        add hl,de
+        exx
+        jp c,overflow
+        ret
+
+; Refused (8) where a copy of BC' nibbles at DE, C starts the byte at HL,
+; the stream's: HL - DE - C < (BC' + 1 - C) / 2, the bytes it starts.
+room:   ld a,c
+        push hl
+        push de
+        exx
+        pop de
+        pop hl
         or a
         sbc hl,de
-        add hl,de               ; Z kept from the sbc
-        jr z,margin_too_small
-        add a,a
-        add a,a
-        add a,a
-        add a,a
-        ld (de),a
+        ld e,a
+        ld d,#0
+        or a
+        sbc hl,de
+        xor #1
+        add a,c
+        ld e,a
+        ld a,b
+        adc a,#0
+        rra
+        ld d,a
+        rr e
+        or a
+        sbc hl,de
+        exx
+        jp c,margin_too_small
         ret
-1$:     dec c
+
+; BC' nibbles (at least 1) from HL, B to DE, C: a nibble up to an output
+; byte's start, then BC' / 2 bytes, each taken whole (ldir) where the
+; source is at a byte's start too and made of two halves (rrd) where it is
+; not, and a last nibble where BC' is odd. A copy from 3 or more nibbles
+; back reads only what it has written.
+copy:   bit 0,c
+        jr z,copy_even
+        get
         ex de,hl
         or (hl)
         ld (hl),a
         inc hl
         ex de,hl
-        ld a,d
-        or e
-        ret nz
-        jr overflow
-
-; The number whose first nibble is in A (bit 3 clear), in HL'; refused
-; (9) above 65,535. Called and returns in the main set.
-number4:
+        ld c,#0
         exx
-        ld c,#4
-        jr number
-number8:
+        dec bc
+        ld a,b
+        or c
         exx
-        ld c,#8
-number:
-        ld h,#0
-        ld l,a
-        srl l                   ; carry: a continuation nibble follows
-1$:     exx
-        ret nc
-        call get
+        ret z
+copy_even:
+        inc b
+        dec b
+        jr nz,copy_halves
         exx
-        add hl,hl
-        jr c,too_long
-        add hl,hl
-        jr c,too_long
-        add hl,hl
-        jr c,too_long
-        rra                     ; its bits, and its own continuation bit
-        push af
-        add a,c
-        add a,l
-        ld l,a
-        jr nc,2$
-        inc h
-        jr z,too_long
-2$:     pop af
-        jr 1$
-
-; A copy of DE' bytes into the output from the window (called and returns
-; in the second set): refused where one of them would start where the
-; stream is, stream - output < bytes, or where they run past 0xFFFF. The
-; bytes are left at -4(ix).
-room:
-        ld -4(ix),e
-        ld -3(ix),d
+        srl b
+        rr c                    ; the bytes; carry: a nibble after them
+        sbc a,a
+        ld e,a
+        push bc
         exx
-        push hl
-        or a
-        sbc hl,de
-        ld a,l
-        sub -4(ix)
-        ld a,h
-        sbc a,-3(ix)
-        jp c,margin_too_small
+        pop bc
+        ld a,b
+        or c
+        jr z,1$
+        ldir
+1$:     ld bc,#0                ; both at a byte's start
+        exx
         ld a,e
-        add a,-4(ix)
-        ld a,d
-        adc a,-3(ix)
-        jp c,overflow
-        pop hl
         exx
+        or a
+        ret z
+        ld a,(hl)               ; the last nibble, a high one
+        and #0xf0
+        ld (de),a
+        ld bc,#0x0101
+        ret
+copy_halves:                    ; a source byte's low half, the next one's high
+        exx
+        srl b
+        rr c
+        sbc a,a
+        ld e,a                  ; E': -1 where a nibble follows the bytes
+        ld a,c
+        or a
+        jr z,2$
+        inc b                   ; B': the passes, C' the first one's bytes
+2$:     ld a,b
+        or a
+        ld a,c
+        exx
+        ld c,(hl)               ; C: the half to come, in its low bits
+        inc hl
+        jr z,4$                 ; no bytes
+        ld b,a
+        ex de,hl
+3$:     ld a,(de)
+        ld (hl),a
+        ld a,c
+        rrd                     ; (HL): C's half, then the byte's high one
+        ld c,a
+        inc de
+        inc hl
+        djnz 3$
+        exx
+        dec b
+        exx
+        jr nz,3$
+        ex de,hl
+4$:     exx
+        ld a,e
+        exx
+        or a
+        jr z,5$
+        ld a,c                  ; the last nibble, C's
+        rlca
+        rlca
+        rlca
+        rlca
+        and #0xf0
+        ld (de),a
+        ld bc,#0x0001
+        ret
+5$:     dec hl                  ; the source's byte of the half to come
+        ld bc,#0x0100
         ret

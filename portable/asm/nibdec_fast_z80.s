@@ -200,8 +200,7 @@ match:
         push hl                 ; the window
         push af                 ; its half
         exx
-        call room
-        call fits
+        call checks
         pop af
         ex (sp),hl              ; the stream kept
         push bc
@@ -242,8 +241,7 @@ repeat:
         push hl
         push bc
         push af
-        call room
-        call fits
+        call checks
         pop af
         ld l,a                  ; L the nibble
         ld a,c
@@ -364,6 +362,25 @@ more:   ld a,h
         jr c,more
         exx
         ret
+
+; A back-reference's checks, room and fits: neither can refuse a copy of
+; under 256 nibbles that starts below the last page and whose stream
+; byte, HL, is not in the 256 bytes from DE on.
+checks: exx
+        ld a,b
+        exx
+        or a
+        jr nz,1$
+        ld a,d
+        inc a
+        jr z,1$
+        ld a,l
+        sub e
+        ld a,h
+        sbc a,d
+        ret nz
+1$:     call room
+        jp fits
 
 ; Refused (2) where BC' more nibbles at DE, C would take the output past
 ; 0xFFFF: DE + (C + BC') / 2 takes 17 bits. Under 256 nibbles, only from

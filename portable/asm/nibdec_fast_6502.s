@@ -1,8 +1,9 @@
 ; nibdec_fast_6502.s: decodes a nibble stream on a 6502, packed bytes to
 ; packed bytes, in place or not: nibdec_6502.s's call, results and
-; refusals, in more code, which copies a byte at a time where it can. ca65
-; (cc65); see the size in docs/portable.md; 20 bytes of zero page, 5 of
-; stack. Licence: MIT, as the rest of nibdec (LICENSE).
+; refusals, in more code, which reads the stream inline, checks each
+; token once and copies a byte at a time where it can. ca65 (cc65); see
+; the size in docs/portable.md; 20 bytes of zero page, 4 of stack.
+; Licence: MIT, as the rest of nibdec (LICENSE).
 ;
 ; A stream is a sequence of nibbles, two to a byte, high nibble first.
 ; Each token starts with a token nibble: 0 ends the stream, 1-7 (0ccx) is
@@ -33,7 +34,7 @@
 ;          Nothing past the output is written, and nothing past the byte
 ;          of the end marker read.
 ; Uses:    A, X, Y; 20 bytes of ZEROPAGE (nib_src and nib_dst among them,
-;          exported for the caller); 5 bytes of stack below the
+;          exported for the caller); 4 bytes of stack below the
 ;          return address.
 ;
 ; As nibdec_packed.c does on the same stream, but for these: the stream
@@ -47,9 +48,10 @@
 ;
 ; In place: the stream in the last bytes of a buffer of its decoded size
 ; plus its margin (nibenc --margin), nib_dst the buffer's start. The output
-; trails the read: before each output byte is started, its address is
-; compared with that of the byte of the next stream nibble, and where they
-; meet, the call is refused (8) without writing it.
+; trails the read: before each token's copy, the bytes that it starts are
+; compared with the byte of the next stream nibble (for a literal run, the
+; nibble after its first: the two move on together), and where one is
+; that byte, the call is refused (8) without writing any.
 
         .export nib_decode
         .exportzp nib_src, nib_dst
@@ -449,7 +451,48 @@ finish:                         ; A = 0: the end marker
 ; halves where it is not, and a last nibble where count is odd. A copy
 ; from 3 or more nibbles back reads only what it has written.
 copy:
+        lda count+1
+        bne @long
+        lda from_half
+        cmp dst_half
+        bne @long
+        ; Under 256 nibbles at the same half: Y indexes both. They move on
+        ; (dst_half + count) / 2 bytes, to the half (dst_half + count) & 1.
+        lda dst_half
+        clc
+        adc count
+        ror
+        sta bytes
+        lda #0
+        rol
+        sta high
         ldy #0
+        lda dst_half
+        beq @full
+        lda (from),y            ; the output byte's low half
+        and #$0F
+        ora (nib_dst),y
+        sta (nib_dst),y
+        iny
+@full:  cpy bytes
+        bcs @tail
+@byte:  lda (from),y
+        sta (nib_dst),y
+        iny
+        cpy bytes
+        bcc @byte
+@tail:  lda high
+        beq @moved
+        lda (from),y            ; the last nibble, a high one
+        and #$F0
+        sta (nib_dst),y
+@moved: lda high
+        sta dst_half
+        sta from_half
+        ldy bytes
+        advance
+        rts
+@long:  ldy #0
         lda dst_half
         beq @even
         lda (from),y            ; the output byte's low half

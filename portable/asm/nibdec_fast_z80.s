@@ -1,7 +1,8 @@
 ; nibdec_fast_z80.s: decodes a nibble stream on a Z80, packed bytes to
 ; packed bytes, in place or not: nibdec_z80.s's call, results and
-; refusals, in more code, which copies with ldir where the source and the
-; output are both at a byte's start. sdasz80 (sdcc); see the size in
+; refusals, in more code, which reads the stream inline, checks each
+; token once and copies with ldir where the source and the output are both
+; at a byte's start. sdasz80 (sdcc); see the size in
 ; docs/portable.md. Licence: MIT, as the rest of nibdec (LICENSE).
 ;
 ; A stream is a sequence of nibbles, two to a byte, high nibble first.

@@ -61,6 +61,7 @@ const unsigned char *asm_src;
 unsigned char *asm_dst;
 #endif
 
+#ifndef DEVICE_BENCH
 /* Decodes len bytes at src into the buffer, which has room for dst_cap
  * (the decoders in assembly take no bound): the status, and the output's
  * and the stream's lengths. */
@@ -87,7 +88,6 @@ static int decode(const unsigned char *src, unsigned len, unsigned dst_cap, unsi
 #endif
 }
 
-#ifndef DEVICE_BENCH
 static void fill(void)
 {
     unsigned i;
@@ -229,11 +229,17 @@ static int holds(const struct device_case *c)
 int main(void)
 {
 #ifdef DEVICE_BENCH
-    unsigned n, m;
-
+    /* The decoder called as a program would, without decode's results. */
     if (DEVICE_BENCH >= 0) {
         const struct device_case *c = &device_cases[DEVICE_BENCH];
-        decode(c->stream, c->stream_len, c->data_len, &n, &m);
+#ifdef DEVICE_ASM
+        asm_src = c->stream;
+        asm_dst = buffer;
+        asm_decode();
+#else
+        size_t n;
+        nib_decode_packed(c->stream, c->stream_len, buffer, c->data_len, &n, NULL);
+#endif
     }
     return device_finish(0);
 #else

@@ -17,7 +17,8 @@
  *
  * With DEVICE_BENCH defined to a case's index it decodes that case once
  * from ROM and checks nothing, and with -1 it does nothing: the difference
- * of their cycle counts is the decoding's. */
+ * of their cycle counts is the decoding's. DEVICE_TOKENS_DATA takes the
+ * benchmarks' streams of one token over and over (device_tokens.h). */
 #include "nibdec_packed.h"
 
 struct device_case {
@@ -32,7 +33,9 @@ struct device_case {
     int margin;    /* -1: not decoded in place */
 };
 
-#if defined(DEVICE_FAR_DATA)
+#if defined(DEVICE_TOKENS_DATA)
+#include "device_tokens.h"
+#elif defined(DEVICE_FAR_DATA)
 #include "device_far.h"
 #elif defined(DEVICE_ASM)
 #include "device_cases.h"

@@ -14,6 +14,8 @@ cases but the far ones, which the decoders in assembly decode, and
 OUT_DIR/device_far.h those whose output passes 32 KiB (distances of 65,536
 nibbles), which a 64 KiB machine holds only on their own; of those only a
 CRC-16 of the output is kept, and the first and last 64 bytes.
+OUT_DIR/device_tokens.h holds streams of one token over and over, which
+only the benchmarks decode.
 """
 
 import os
@@ -217,6 +219,30 @@ def made_cases():
     return cases
 
 
+TOKENS = 400
+
+
+def token_cases():
+    """For the benchmarks alone: one token over and over, TOKENS times, so
+    that a decoder's cycles over TOKENS are what such a token costs it: a
+    literal run of 3 nibbles, and a back-reference of 4 nibbles from 2
+    back and from 155 back (a distance of 3 nibbles)."""
+    rng = random.Random(3)
+    cases = []
+    for name, distance in (("literal3", None), ("match4_near", 2), ("match4_far", 155)):
+        s = Stream()
+        if distance is not None:
+            s.literal(noise(rng, 160))
+        for _ in range(TOKENS):
+            if distance is None:
+                s.literal(noise(rng, 3))
+            else:
+                s.match(4, distance)
+        s.end()
+        cases.append((f"{name}", s.bytes(), 0, None))
+    return cases
+
+
 def far_cases():
     """Output past 32 KiB: the largest distance these decoders count, at
     either parity, and one nibble beyond the output."""
@@ -284,7 +310,7 @@ def header(cases, far):
 
 def main():
     nibenc, tool, corpus, out_dir = sys.argv[1:5]
-    near, far = [], []
+    near, far, tokens = [], [], []
     with tempfile.TemporaryDirectory() as work:
         for name, file_name, offset, length in SLICES:
             with open(os.path.join(corpus, file_name), "rb") as f:
@@ -300,7 +326,7 @@ def main():
             assert status == 0 and decoded == data, name
             assert margin == int(result.stdout.split()[-1]), f"{name}: nibenc's margin is not the decoder's"
             near.append((name, stream, data, 0, used, margin))
-        for into, made in ((near, made_cases()), (far, far_cases())):
+        for into, made in ((near, made_cases()), (far, far_cases()), (tokens, token_cases())):
             for name, stream, padding, wanted in made:
                 status, decoded, used, margin = reference(tool, work, name, stream)
                 if wanted is not None:
@@ -308,7 +334,8 @@ def main():
                 if padding:  # no end pointer nor in place to check
                     used, margin = 0, -1
                 into.append((name, stream + bytes(padding), decoded, status, used, margin))
-    for name, cases in (("device_slices.h", near[:len(SLICES)]), ("device_cases.h", near), ("device_far.h", far)):
+    for name, cases in (("device_slices.h", near[:len(SLICES)]), ("device_cases.h", near), ("device_far.h", far),
+                        ("device_tokens.h", tokens)):
         with open(os.path.join(out_dir, name), "w") as f:
             f.write(header(cases, name == "device_far.h"))
 

@@ -26,6 +26,7 @@ import sys
 
 SKIPPED = 77
 TIMEOUT = 300
+TOKENS = 400  # in each stream of device_tokens.h: make_device_data.py's
 
 
 def run(command, cwd):
@@ -216,12 +217,15 @@ class Avr(Device):
 DEVICES = {"6502": Mos6502, "z80": Z80, "cortex-m0": CortexM0, "avr": Avr}
 
 
+def cases(data, header):
+    with open(os.path.join(data, header)) as f:
+        return re.findall(r'\{"(\w+)", stream_\d+, (\d+), data_\d+, (\d+)U, \w+, \d+, \d+, (-?\d+)\}', f.read())
+
+
 def bench(device):
     print(f"code: {device.code_size()} bytes")
     baseline = device.execute(device.build("bench-none", ["-DDEVICE_BENCH=-1"]))[2]
-    with open(os.path.join(device.data, "device_slices.h")) as f:
-        cases = re.findall(r'\{"(\w+)", stream_\d+, (\d+), data_\d+, (\d+)U, \w+, \d+, \d+, (\d+)\}', f.read())
-    for index, (name, stream_len, data_len, margin) in enumerate(cases):
+    for index, (name, stream_len, data_len, margin) in enumerate(cases(device.data, "device_slices.h")):
         cycles = device.execute(device.build(f"bench-{index}", [f"-DDEVICE_BENCH={index}"]))[2]
         if cycles is None or baseline is None:
             print(f"{name}: {data_len} bytes from {stream_len}, margin {margin}")
@@ -229,6 +233,16 @@ def bench(device):
         spent = cycles - baseline
         print(f"{name}: {data_len} bytes from {stream_len}, margin {margin}: {spent} cycles, "
               f"{spent / int(data_len):.1f} a byte")
+    if baseline is None:
+        return
+    # A token's cost: a stream of one token over and over, over the count
+    # (the literal run that starts those of back-references, about 1 %,
+    # counted in), less a run of the same program that decodes nothing.
+    baseline = device.execute(device.build("bench-token-none", ["-DDEVICE_TOKENS_DATA", "-DDEVICE_BENCH=-1"]))[2]
+    for index, (name, *_) in enumerate(cases(device.data, "device_tokens.h")):
+        defines = ["-DDEVICE_TOKENS_DATA", f"-DDEVICE_BENCH={index}"]
+        spent = device.execute(device.build(f"bench-token-{index}", defines))[2] - baseline
+        print(f"{name}: {spent / TOKENS:.0f} cycles a token")
 
 
 def main():

@@ -134,6 +134,18 @@ high:     .res 1        ; a byte's low nibble moved up, in a copy of halves
 :       advance_dst
 .endmacro
 
+; The nibble in A to the output byte's low half, which completes it; count
+; one less, Z set where it is 0.
+.macro put_low
+        ora (nib_dst),y
+        sta (nib_dst),y
+        dec dst_half
+        inc nib_dst
+        bne :+
+        inc nib_dst+1
+:       jsr one_less
+.endmacro
+
 nib_decode:
         tsx
         stx stack
@@ -402,13 +414,7 @@ repeat:
         lda dst_half
         beq @bytes
         lda high
-        ora (nib_dst),y
-        sta (nib_dst),y
-        dec dst_half
-        inc nib_dst
-        bne :+
-        inc nib_dst+1
-:       jsr one_less
+        put_low
         beq @done
 @bytes: halve
         beq @last
@@ -509,13 +515,7 @@ copy:
         inc from
         bne @put
         inc from+1
-@put:   ora (nib_dst),y
-        sta (nib_dst),y
-        dec dst_half
-        inc nib_dst
-        bne :+
-        inc nib_dst+1
-:       jsr one_less
+@put:   put_low
         bne @even
         rts
 @even:  lda from_half

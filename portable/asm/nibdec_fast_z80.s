@@ -76,6 +76,32 @@ high:   ld b,#1
         and #0x0f
 done:
         .endm
+;
+; BC = BC' / 2, the bytes of a copy, Z set where there are none; E' = -1
+; where a nibble follows them, else 0.
+        .macro bytes
+        exx
+        srl b
+        rr c
+        sbc a,a
+        ld e,a
+        push bc
+        exx
+        pop bc
+        ld a,b
+        or c
+        .endm
+;
+; DE' = (BC' + A) / 2, the sum taking 17 bits. In the second set.
+        .macro half_sum
+        add a,c
+        ld e,a
+        ld a,b
+        adc a,#0
+        rra
+        ld d,a
+        rr e
+        .endm
 
 nib_decode:
         ld ix,#0
@@ -267,16 +293,7 @@ repeat:
         ld h,a                  ; H the nibble as a high one
         or l
         ld l,a                  ; L in both halves
-        exx
-        srl b
-        rr c                    ; the bytes; carry: a nibble after them
-        sbc a,a
-        ld e,a
-        push bc
-        exx
-        pop bc
-        ld a,b
-        or c
+        bytes
         jr z,6$
         ld a,l
         ld (de),a
@@ -398,13 +415,7 @@ fits:   exx
         push de
         exx
         pop hl
-        add a,c
-        ld e,a
-        ld a,b
-        adc a,#0
-        rra
-        ld d,a
-        rr e
+        half_sum
         add hl,de
         exx
         jp c,overflow
@@ -425,13 +436,7 @@ room:   ld a,c
         or a
         sbc hl,de
         xor #1
-        add a,c
-        ld e,a
-        ld a,b
-        adc a,#0
-        rra
-        ld d,a
-        rr e
+        half_sum
         or a
         sbc hl,de
         exx
@@ -462,16 +467,7 @@ copy_even:
         inc b
         dec b
         jr nz,copy_halves
-        exx
-        srl b
-        rr c                    ; the bytes; carry: a nibble after them
-        sbc a,a
-        ld e,a
-        push bc
-        exx
-        pop bc
-        ld a,b
-        or c
+        bytes
         jr z,1$
         ldir
 1$:     ld bc,#0                ; both at a byte's start

@@ -381,24 +381,20 @@ more:   ld a,h
         exx
         ret
 
-; A back-reference's checks, room and fits: neither can refuse a copy of
-; under 256 nibbles that starts below the last page and whose stream
-; byte, HL, is not in the 256 bytes from DE on.
+; A back-reference's checks, room and fits: room cannot refuse a copy of
+; under 256 nibbles whose stream byte, HL, is not in the 256 bytes from DE
+; on.
 checks: exx
         ld a,b
         exx
         or a
         jr nz,1$
-        ld a,d
-        inc a
-        jr z,1$
         ld a,l
         sub e
         ld a,h
         sbc a,d
-        ret nz
+        jr nz,last_page
 1$:     call room
-        jp fits
 
 ; Refused (2) where BC' more nibbles at DE, C would take the output past
 ; 0xFFFF: DE + (C + BC') / 2 takes 17 bits. Under 256 nibbles, only from
@@ -407,11 +403,13 @@ fits:   exx
         ld a,b
         exx
         or a
-        jr nz,1$
+        jr nz,fits_exactly
+last_page:
         ld a,d
         inc a
         ret nz
-1$:     ld a,c
+fits_exactly:
+        ld a,c
         push de
         exx
         pop hl

@@ -31,7 +31,7 @@
 ;               length of 65,536: longer than this decoder counts
 ;          Nothing past the output is written, and nothing past the byte
 ;          of the end marker read.
-; Uses:    AF, BC, DE, HL, IX, BC', DE', HL'; 12 bytes of stack; no other
+; Uses:    AF, BC, DE, HL, IX, BC', DE', HL'; 16 bytes of stack; no other
 ;          memory. IY, AF' and the interrupt state are left alone.
 ;
 ; As nibdec_packed.c does on the same stream, but for these: the stream

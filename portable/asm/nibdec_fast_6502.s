@@ -70,7 +70,7 @@ bytes:    .res 2        ; whole bytes to copy, the low byte's loop first
 mask:     .res 1        ; the first group's bits
 origin:   .res 2        ; the output's first byte
 stack:    .res 1        ; the stack pointer at the call, for a refusal
-high:     .res 1        ; a byte's low nibble moved up, in a copy of halves
+high:     .res 1        ; scratch: a low nibble moved up, a half, a high byte
 
         .segment "CODE"
 

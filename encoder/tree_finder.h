@@ -61,6 +61,10 @@ struct tree_finder {
     // node its walk has been fetched up to.
     std::array<std::int32_t, CLIMBS> climbing{};
     std::int32_t position = 0;  // the position the next call of next_matches reports
+    // The run of one nibble that holds the position, [run_start, run_end),
+    // as long as it goes (docs/encoder.md, lemma 14).
+    std::int32_t run_start = 0;
+    std::int32_t run_end = 0;
 };
 
 // The most steps of the walks up the tree, in all, for which they take
@@ -107,21 +111,51 @@ inline std::int32_t take_pair(tree_finder& finder)
     return std::exchange(finder.newest_of_pair[pair], finder.position);
 }
 
-// The same as next_matches(match_finder&, search_limits): the longest match
-// of each distance class that is needed at the finder's position, and a
-// length of 0 for the others; then the finder moves on by one.
-//
-// Going up, the nodes hold more suffixes, so their newest positions are no
-// older and their classes no dearer, and they are shallower: each class
-// takes the first node whose newest position lies within its distances,
-// the classes from the farthest down. So where a node's class is cheaper
-// than those of the nodes below it, its depth is that class's match, longer
-// than the matches of the cheaper classes, which come from the nodes above;
-// the first such node gives the longest match of all. The other classes'
-// matches are no longer than a cheaper class's, and not needed. Nor, above
-// a node, is a class whose need its depth does not reach. Once no cheaper
-// class is left that the nodes above may give, the walk only sets them.
-[[gnu::always_inline]] inline class_matches next_matches(tree_finder& finder, search_limits limits)
+// The run of one nibble that the finder's position lies in, where the
+// position is past its first and the run goes on past PAIR_DEPTH nibbles
+// more: the walks from there leave the nodes of its nibble alone, which
+// are set as the walks would have set them once the run ends, from the
+// walk of the run's position after the first that the finder watched
+// (docs/encoder.md, lemma 14). What is left of the run from the position,
+// or 0 where it lies in no such run.
+inline std::int32_t run_left(tree_finder& finder)
+{
+    const std::int32_t i = finder.position;
+    std::vector<suffix_tree_node>& nodes = finder.tree.nodes;
+    if (i < finder.run_end) {
+        return finder.run_end - i;
+    }
+    if (i == finder.run_end && i > 0) {
+        const std::int32_t length = finder.run_end - finder.run_start;
+        std::int32_t v = finder.tree.parent_at[static_cast<std::size_t>(finder.run_start + 1)];
+        while (v != SUFFIX_TREE_ROOT && nodes[static_cast<std::size_t>(v)].depth >= length) {
+            v = nodes[static_cast<std::size_t>(v)].parent;
+        }
+        for (; v != SUFFIX_TREE_ROOT; v = nodes[static_cast<std::size_t>(v)].parent) {
+            nodes[static_cast<std::size_t>(v)].newest = i - nodes[static_cast<std::size_t>(v)].depth;
+        }
+    }
+    const std::span<const std::uint8_t> s = finder.nibbles;
+    const auto at = static_cast<std::size_t>(i);
+    if (at == 0 || at + PAIR_DEPTH >= s.size() || s[at - 1] != s[at] || s[at + 1] != s[at] || s[at + 2] != s[at]) {
+        return 0;
+    }
+    static_assert(PAIR_DEPTH == 2);
+    std::size_t end = at + 3;
+    while (end < s.size() && s[end] == s[at]) {
+        ++end;
+    }
+    finder.run_start = i - 1;
+    finder.run_end = static_cast<std::int32_t>(end);
+    return finder.run_end - i;
+}
+
+// The walk of next_matches. Within a run of one nibble past its first
+// position, the nodes no deeper than what is left of the run, `left`, are
+// the nibble's own: the newest position of each is the one before
+// (lemma 14).
+template <bool InRun>
+[[gnu::always_inline]] inline class_matches walk(tree_finder& finder, search_limits limits, std::int32_t left)
 {
     const std::int32_t i = finder.position;
     std::vector<suffix_tree_node>& nodes = finder.tree.nodes;
@@ -133,12 +167,14 @@ inline std::int32_t take_pair(tree_finder& finder)
     // How old a node's newest position may be and still give a class
     // cheaper than those found so far.
     std::int32_t oldest = std::max(0, i - distance_last(CODE_CLASSES - 1));
-    climb_ahead(finder);
     std::int32_t v = finder.tree.parent_at[static_cast<std::size_t>(i)];
     while (v != SUFFIX_TREE_ROOT) {
         suffix_tree_node& node = nodes[static_cast<std::size_t>(v)];
-        const std::int32_t newest = node.newest;
-        node.newest = i;
+        const bool of_run = InRun && node.depth <= left;
+        const std::int32_t newest = of_run ? i - 1 : node.newest;
+        if (!of_run) {
+            node.newest = i;
+        }
         v = node.parent;
         if (newest >= oldest) {
             if (classes > CODE_CLASSES) {
@@ -162,7 +198,8 @@ inline std::int32_t take_pair(tree_finder& finder)
             oldest = std::max(0, i - distance_last(cheaper - 1));
         }
     }
-    for (; v != SUFFIX_TREE_ROOT; v = nodes[static_cast<std::size_t>(v)].parent) {
+    for (; v != SUFFIX_TREE_ROOT && !(InRun && nodes[static_cast<std::size_t>(v)].depth <= left);
+         v = nodes[static_cast<std::size_t>(v)].parent) {
         nodes[static_cast<std::size_t>(v)].newest = i;
     }
     // In place of the nodes of a pair, cut off the tree: class 0's match of
@@ -178,6 +215,27 @@ inline std::int32_t take_pair(tree_finder& finder)
     }
     ++finder.position;
     return matches;
+}
+
+// The same as next_matches(match_finder&, search_limits): the longest match
+// of each distance class that is needed at the finder's position, and a
+// length of 0 for the others; then the finder moves on by one.
+//
+// Going up, the nodes hold more suffixes, so their newest positions are no
+// older and their classes no dearer, and they are shallower: each class
+// takes the first node whose newest position lies within its distances,
+// the classes from the farthest down. So where a node's class is cheaper
+// than those of the nodes below it, its depth is that class's match, longer
+// than the matches of the cheaper classes, which come from the nodes above;
+// the first such node gives the longest match of all. The other classes'
+// matches are no longer than a cheaper class's, and not needed. Nor, above
+// a node, is a class whose need its depth does not reach. Once no cheaper
+// class is left that the nodes above may give, the walk only sets them.
+[[gnu::always_inline]] inline class_matches next_matches(tree_finder& finder, search_limits limits)
+{
+    climb_ahead(finder);
+    const std::int32_t left = run_left(finder);
+    return left == 0 ? walk<false>(finder, limits, 0) : walk<true>(finder, limits, left);
 }
 
 }  // namespace encoder

@@ -405,7 +405,9 @@ TEST(ChainFinder, SuitsStringsThatRepeatLittle)
 
 // Every suffix's walk up the tree meets the lowest node it shares with any
 // other at the depth of their common prefix, and no node is shallower than
-// the one above it; the steps of the walks add up to the tree's count.
+// the one above it; the steps of the walks add up to the tree's count, in
+// which a node of one nibble repeated counts once, and each position of a
+// run of one nibble after its first two steps.
 TEST(SuffixTree, HoldsTheCommonPrefixOfEveryPair)
 {
     const nibbles_t runs = run_nibbles(400, 40, 2, 45);
@@ -420,9 +422,18 @@ TEST(SuffixTree, HoldsTheCommonPrefixOfEveryPair)
             return nodes;
         };
         std::int64_t steps = 0;
+        std::set<std::int32_t> of_one_nibble;
         for (std::size_t i = 0; i < s.size(); ++i) {
             const std::vector<std::int32_t> up = path(i);
-            steps += static_cast<std::int64_t>(up.size());
+            for (const std::int32_t v : up) {
+                const auto first = s.begin() + static_cast<std::ptrdiff_t>(i);
+                if (std::all_of(first, first + node(v).depth, [&](std::uint8_t x) { return x == s[i]; })) {
+                    of_one_nibble.insert(v);
+                } else {
+                    ++steps;
+                }
+            }
+            steps += i > 0 && s[i] == s[i - 1] ? 2 : 0;
             for (std::size_t k = 0; k < up.size(); ++k) {
                 const std::int32_t above = k + 1 < up.size() ? node(up[k + 1]).depth : 0;
                 ASSERT_GT(node(up[k]).depth, above) << "suffix " << i;
@@ -434,7 +445,7 @@ TEST(SuffixTree, HoldsTheCommonPrefixOfEveryPair)
                 ASSERT_EQ(depth, brute_common_prefix(s, i, j)) << "suffixes " << j << " and " << i;
             }
         }
-        EXPECT_EQ(tree.path_nodes, steps);
+        EXPECT_EQ(tree.path_nodes, steps + static_cast<std::int64_t>(of_one_nibble.size()));
     }
 }
 
@@ -512,16 +523,27 @@ TEST(TreeFinder, SuitsStringsWithoutLongRuns)
     }
     EXPECT_TRUE(suits(words));
     EXPECT_TRUE(suits(sparse_nibbles(131072, 52)));
-    EXPECT_FALSE(suits(mixed_nibbles(131072, 51)));
     EXPECT_TRUE(suits(nibbles_t{}));
-    EXPECT_FALSE(suits(nibbles_t(5000, 7)));
-    // Given up on as soon as it is known not to suit: runs of the nibble
-    // that sorts first, each ended by another, so that their nodes are the
-    // first to close.
+    // Runs of one nibble cost a walk each, however long: only those of a
+    // few nibbles in turn make the walks long.
+    EXPECT_TRUE(suits(mixed_nibbles(131072, 51)));
+    EXPECT_TRUE(suits(nibbles_t(5000, 7)));
+    const auto pairs = [](std::size_t count, std::uint8_t last) {
+        nibbles_t s;
+        for (std::size_t k = 0; k < count; ++k) {
+            s.insert(s.end(), {0, 1});
+        }
+        s.push_back(last);
+        return s;
+    };
+    EXPECT_FALSE(suits(pairs(2500, 7)));
+    // Given up on as soon as it is known not to suit: runs of two nibbles
+    // from the one that sorts first, each ended by another, so that their
+    // nodes are the first to close.
     nibbles_t runs;
     for (std::uint8_t k = 0; k < 20; ++k) {
-        runs.insert(runs.end(), 250, 0);
-        runs.push_back(static_cast<std::uint8_t>(1 + k % 7));
+        const nibbles_t run = pairs(125, static_cast<std::uint8_t>(2 + k % 7));
+        runs.insert(runs.end(), run.begin(), run.end());
     }
     const encoder::suffix_index index = encoder::build_suffix_index(runs);
     const std::int64_t most = encoder::most_tree_steps(static_cast<std::int32_t>(runs.size()));

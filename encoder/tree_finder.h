@@ -6,8 +6,9 @@
 // those distances, at the nearest distance that reaches it. The walk sets
 // each node's newest position to the one it walks from. A walk takes a
 // step for each node above the position, a few in most strings, but as
-// many as the length of the run in a run of one nibble; suits_suffix_tree
-// tells, ahead of the parse.
+// many as the length of the run in a run of a few nibbles in turn (a run
+// of one nibble walks the tree once: run_left); suits_suffix_tree tells,
+// ahead of the parse.
 //
 // The walks need no node of PAIR_DEPTH nibbles or fewer: no class needs so
 // short a match at any slack (docs/encoder.md, lemmas 2 and 9), but class

@@ -1,8 +1,10 @@
 #include "encoder/suffix_tree.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstddef>
 #include <span>
+
+#include "encoder/nibble_compare.h"
 
 namespace encoder {
 namespace {
@@ -19,33 +21,29 @@ struct open_node {
     std::int32_t first;
 };
 
-// A bit for each position where a run of one nibble starts: the first,
-// and each that differs from the one before.
-std::vector<std::uint64_t> run_starts(std::span<const std::uint8_t> text, std::size_t n)
+// What runs of one nibble save the walks: each position p of a run [a, b)
+// but its first reads one node of the run's own and leaves the others,
+// where its walk would meet one for each depth from 1 to b - p, the
+// nibbles left of the run: the run itself gives a node of each (lemma 14
+// in docs/encoder.md). The run's end sets them again, about one a
+// position, which the count leaves out. Eight positions at a time, from
+// the padded text: where none is like the one before and no run goes on
+// into them, they save nothing.
+std::int64_t steps_that_runs_save(std::span<const std::uint8_t> text, std::size_t n)
 {
-    std::vector<std::uint64_t> starts(n / 64 + 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        starts[i / 64] |= std::uint64_t{i == 0 || text[i] != text[i - 1]} << (i % 64);
-    }
-    return starts;
-}
-
-// Whether the `length` nibbles from q are one nibble repeated: no run
-// starts after q among them.
-bool in_one_run(const std::vector<std::uint64_t>& starts, std::int32_t q, std::int32_t length)
-{
-    const auto first = static_cast<std::size_t>(q) + 1;
-    const auto last = static_cast<std::size_t>(q + length);  // one past
-    for (std::size_t word = first / 64; word * 64 < last; ++word) {
-        std::uint64_t bits = starts[word];
-        if (word == first / 64) {
-            bits &= ~std::uint64_t{0} << (first % 64);
+    std::int64_t steps = 0;
+    std::int64_t streak = 0;  // the positions of the run since its first
+    for (std::size_t i = 1; i < n; i += 8) {
+        const std::uint64_t alike = bytes_equal_to(load_bytes(&text[i]) ^ load_bytes(&text[i - 1]), 0);
+        if (alike == 0 && streak == 0) {
+            continue;
         }
-        if (bits != 0) {
-            return word * 64 + static_cast<std::size_t>(std::countr_zero(bits)) >= last;
+        for (std::size_t k = i; k < i + 8 && k < n; ++k) {
+            streak = text[k] == text[k - 1] ? streak + 1 : 0;
+            steps += std::max<std::int64_t>(streak - 1, 0);
         }
     }
-    return true;
+    return steps;
 }
 
 }  // namespace
@@ -71,18 +69,7 @@ suffix_tree build_suffix_tree(const suffix_index& index, std::int64_t most_steps
     tree.nodes.push_back({0, SUFFIX_TREE_ROOT, -1});
     tree.parent_at.resize(at(n), SUFFIX_TREE_ROOT);
     std::vector<open_node> open{{0, SUFFIX_TREE_ROOT, 0}};
-    // A node of one nibble repeated costs the walks of its runs' first
-    // positions alone; each later position of a run, a step for the node
-    // whose newest position it knows, and one where the run ends.
-    const std::vector<std::uint64_t> starts = run_starts(index.text, at(n));
-    tree.path_nodes = 2 * std::int64_t{n};
-    for (const std::uint64_t word : starts) {
-        tree.path_nodes -= 2 * std::popcount(word);
-    }
-    const auto of_one_nibble = [&index, &starts](const open_node& node) {
-        const std::int32_t q = index.suffix_at[at(node.first)];
-        return node.depth == 1 || (index.text[at(q)] == index.text[at(q + 1)] && in_one_run(starts, q, node.depth));
-    };
+    tree.path_nodes = -steps_that_runs_save(index.text, at(n));
     for (std::int32_t r = 1; r <= n; ++r) {
         const std::int32_t shared = r < n ? index.lcp[at(r)] : 0;
         // The suffix of rank r - 1 belongs to the node on top, unless a
@@ -93,7 +80,7 @@ suffix_tree build_suffix_tree(const suffix_index& index, std::int64_t most_steps
         while (shared < open.back().depth) {
             const open_node closed = open.back();
             open.pop_back();
-            tree.path_nodes += of_one_nibble(closed) ? 1 : r - closed.first;
+            tree.path_nodes += r - closed.first;
             first = closed.first;
             if (shared <= open.back().depth) {
                 tree.nodes[at(closed.id)].parent = above(open.back().id, open.back().depth);

@@ -29,7 +29,9 @@ struct suffix_tree {
     // parent_at[i]: the lowest node that holds the suffix at i.
     std::vector<std::int32_t> parent_at;
     // The nodes below the root above all suffixes, summed: the steps of the
-    // walks from every suffix up to the root.
+    // walks from every suffix up to the root; less, in a run of one nibble,
+    // the nodes of the run's own but one that the walks of its later
+    // positions leave (tree_finder.h, run_left).
     std::int64_t path_nodes = 0;
 };
 

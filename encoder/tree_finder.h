@@ -66,6 +66,8 @@ struct tree_finder {
     // as long as it goes (docs/encoder.md, lemma 14).
     std::int32_t run_start = 0;
     std::int32_t run_end = 0;
+    // No run is watched, nor starts to be, before this position.
+    std::int32_t quiet_until = 0;
 };
 
 // The most steps of the walks up the tree, in all, for which they take
@@ -77,6 +79,10 @@ bool suits_suffix_tree(const suffix_tree& tree, std::int32_t n);
 // The finder for the string `nibbles`, whose tree, cut at PAIR_DEPTH, is
 // `tree`; the string must outlive it.
 tree_finder make_tree_finder(suffix_tree tree, std::span<const std::uint8_t> nibbles);
+
+// The first position p >= from, p >= 1, at which the nibbles from p - 1 to
+// p + PAIR_DEPTH are one nibble repeated; the string's size where none is.
+std::int32_t next_long_run(std::span<const std::uint8_t> nibbles, std::int32_t from);
 
 // The walk is defined here, for the parse to inline: it is called once a
 // position, and is short enough that the call, with the matches returned
@@ -119,36 +125,11 @@ inline std::int32_t take_pair(tree_finder& finder)
 // walk of the run's position after the first that the finder watched
 // (docs/encoder.md, lemma 14). What is left of the run from the position,
 // or 0 where it lies in no such run.
+std::int32_t watch_runs(tree_finder& finder);
+
 inline std::int32_t run_left(tree_finder& finder)
 {
-    const std::int32_t i = finder.position;
-    std::vector<suffix_tree_node>& nodes = finder.tree.nodes;
-    if (i < finder.run_end) {
-        return finder.run_end - i;
-    }
-    if (i == finder.run_end && i > 0) {
-        const std::int32_t length = finder.run_end - finder.run_start;
-        std::int32_t v = finder.tree.parent_at[static_cast<std::size_t>(finder.run_start + 1)];
-        while (v != SUFFIX_TREE_ROOT && nodes[static_cast<std::size_t>(v)].depth >= length) {
-            v = nodes[static_cast<std::size_t>(v)].parent;
-        }
-        for (; v != SUFFIX_TREE_ROOT; v = nodes[static_cast<std::size_t>(v)].parent) {
-            nodes[static_cast<std::size_t>(v)].newest = i - nodes[static_cast<std::size_t>(v)].depth;
-        }
-    }
-    const std::span<const std::uint8_t> s = finder.nibbles;
-    const auto at = static_cast<std::size_t>(i);
-    if (at == 0 || at + PAIR_DEPTH >= s.size() || s[at - 1] != s[at] || s[at + 1] != s[at] || s[at + 2] != s[at]) {
-        return 0;
-    }
-    static_assert(PAIR_DEPTH == 2);
-    std::size_t end = at + 3;
-    while (end < s.size() && s[end] == s[at]) {
-        ++end;
-    }
-    finder.run_start = i - 1;
-    finder.run_end = static_cast<std::int32_t>(end);
-    return finder.run_end - i;
+    return finder.position < finder.quiet_until ? 0 : watch_runs(finder);
 }
 
 // The walk of next_matches. Within a run of one nibble past its first
@@ -232,11 +213,22 @@ template <bool InRun>
 // matches are no longer than a cheaper class's, and not needed. Nor, above
 // a node, is a class whose need its depth does not reach. Once no cheaper
 // class is left that the nodes above may give, the walk only sets them.
+//
+// Within a run, a call: the parse's loop keeps the walk of other positions
+// alone, which it runs far more often.
+[[gnu::noinline]] inline class_matches walk_in_run(tree_finder& finder, search_limits limits, std::int32_t left)
+{
+    return walk<true>(finder, limits, left);
+}
+
 [[gnu::always_inline]] inline class_matches next_matches(tree_finder& finder, search_limits limits)
 {
     climb_ahead(finder);
     const std::int32_t left = run_left(finder);
-    return left == 0 ? walk<false>(finder, limits, 0) : walk<true>(finder, limits, left);
+    if (left != 0) {
+        return walk_in_run(finder, limits, left);
+    }
+    return walk<false>(finder, limits, 0);
 }
 
 }  // namespace encoder

@@ -6,7 +6,6 @@
 #include <limits>
 #include <numeric>
 #include <random>
-#include <set>
 #include <vector>
 
 #include "encoder/chain_finder.h"
@@ -406,8 +405,8 @@ TEST(ChainFinder, SuitsStringsThatRepeatLittle)
 // Every suffix's walk up the tree meets the lowest node it shares with any
 // other at the depth of their common prefix, and no node is shallower than
 // the one above it; the steps of the walks add up to the tree's count, in
-// which a node of one nibble repeated counts once, and each position of a
-// run of one nibble after its first two steps.
+// which each position of a run of one nibble after its first meets one
+// node of the run's own, those no deeper than the run's nibbles left.
 TEST(SuffixTree, HoldsTheCommonPrefixOfEveryPair)
 {
     const nibbles_t runs = run_nibbles(400, 40, 2, 45);
@@ -422,18 +421,17 @@ TEST(SuffixTree, HoldsTheCommonPrefixOfEveryPair)
             return nodes;
         };
         std::int64_t steps = 0;
-        std::set<std::int32_t> of_one_nibble;
         for (std::size_t i = 0; i < s.size(); ++i) {
             const std::vector<std::int32_t> up = path(i);
-            for (const std::int32_t v : up) {
-                const auto first = s.begin() + static_cast<std::ptrdiff_t>(i);
-                if (std::all_of(first, first + node(v).depth, [&](std::uint8_t x) { return x == s[i]; })) {
-                    of_one_nibble.insert(v);
-                } else {
-                    ++steps;
-                }
+            std::int32_t left = 0;  // of the run, where i is in one past its first
+            while (i > 0 && s[i] == s[i - 1] && i + static_cast<std::size_t>(left) < s.size() &&
+                   s[i + static_cast<std::size_t>(left)] == s[i]) {
+                ++left;
             }
-            steps += i > 0 && s[i] == s[i - 1] ? 2 : 0;
+            steps += left > 0 ? 1 : 0;
+            for (const std::int32_t v : up) {
+                steps += node(v).depth > left ? 1 : 0;
+            }
             for (std::size_t k = 0; k < up.size(); ++k) {
                 const std::int32_t above = k + 1 < up.size() ? node(up[k + 1]).depth : 0;
                 ASSERT_GT(node(up[k]).depth, above) << "suffix " << i;
@@ -445,7 +443,7 @@ TEST(SuffixTree, HoldsTheCommonPrefixOfEveryPair)
                 ASSERT_EQ(depth, brute_common_prefix(s, i, j)) << "suffixes " << j << " and " << i;
             }
         }
-        EXPECT_EQ(tree.path_nodes, steps + static_cast<std::int64_t>(of_one_nibble.size()));
+        EXPECT_EQ(tree.path_nodes, steps);
     }
 }
 

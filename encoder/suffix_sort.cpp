@@ -22,6 +22,7 @@
 #include "encoder/suffix_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <vector>
 
@@ -37,11 +38,35 @@ std::size_t at(index_t i)
     return static_cast<std::size_t>(i);
 }
 
-// Whether i is an LMS position of the typed text (see induce).
+// The LMS positions of the typed text (see induce), a bit each: the sort asks about them
+// in rank order, far from the text's own order, and goes through them in
+// text order four times.
+struct lms_positions {
+    std::vector<std::uint64_t> bits;
+
+    bool holds(index_t i) const { return (bits[at(i) / 64] >> (at(i) % 64) & 1) != 0; }
+
+    // Calls `visit(i)` for each, in text order.
+    template <class Visit>
+    void each(Visit&& visit) const
+    {
+        for (std::size_t word = 0; word < bits.size(); ++word) {
+            for (std::uint64_t b = bits[word]; b != 0; b &= b - 1) {
+                visit(static_cast<index_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(b))));
+            }
+        }
+    }
+};
+
 template <class Letter>
-bool is_lms(std::span<const Letter> typed, index_t i)
+lms_positions find_lms(std::span<const Letter> typed)
 {
-    return i > 0 && (typed[at(i)] & 1) != 0 && (typed[at(i - 1)] & 1) == 0;
+    lms_positions lms{std::vector<std::uint64_t>(typed.size() / 64 + 1)};
+    for (std::size_t i = 1; i < typed.size(); ++i) {
+        const bool s_after_l = (typed[i] & 1) != 0 && (typed[i - 1] & 1) == 0;
+        lms.bits[i / 64] |= std::uint64_t{s_after_l} << (i % 64);
+    }
+    return lms;
 }
 
 // How often each letter occurs: the size of its bucket.
@@ -114,14 +139,14 @@ void induce(std::span<const Letter> typed, std::span<index_t> sa, const std::vec
 // Whether the LMS substrings at a and b of the typed text differ: in a
 // letter or a type.
 template <class Letter>
-bool lms_substrings_differ(std::span<const Letter> typed, index_t a, index_t b)
+bool lms_substrings_differ(std::span<const Letter> typed, const lms_positions& lms, index_t a, index_t b)
 {
     const auto n = static_cast<index_t>(typed.size());
     for (index_t d = 0; a + d < n && b + d < n; ++d) {
         if (typed[at(a + d)] != typed[at(b + d)]) {
             return true;
         }
-        if (d > 0 && is_lms(typed, a + d)) {
+        if (d > 0 && lms.holds(a + d)) {
             return false;  // then b + d is one too: both ended alike
         }
     }
@@ -150,20 +175,18 @@ void induced_sort(std::span<Letter> text, index_t letters, std::span<index_t> sa
     std::vector<index_t> bounds(at(letters));
     const auto letter = [&](index_t i) { return at(static_cast<index_t>(typed[at(i)] / 2)); };
 
+    const lms_positions lms = find_lms(typed);
+
     // 1. The LMS substrings, sorted.
     std::fill(sa.begin(), sa.end(), EMPTY);
     bucket_bounds(sizes, bounds, true);
-    for (index_t i = 1; i < n; ++i) {
-        if (is_lms(typed, i)) {
-            sa[at(--bounds[letter(i)])] = i;
-        }
-    }
+    lms.each([&](index_t i) { sa[at(--bounds[letter(i)])] = i; });
     induce(typed, sa, sizes, bounds);
 
     // 2. Their names, at the back of `sa` in text order: the reduced string.
     index_t lms_count = 0;
     for (index_t r = 0; r < n; ++r) {
-        if (is_lms(typed, sa[at(r)])) {
+        if (sa[at(r)] > 0 && lms.holds(sa[at(r)])) {
             sa[at(lms_count++)] = sa[at(r)];
         }
     }
@@ -172,7 +195,7 @@ void induced_sort(std::span<Letter> text, index_t letters, std::span<index_t> sa
     index_t previous = EMPTY;
     for (index_t r = 0; r < lms_count; ++r) {
         const index_t position = sa[at(r)];
-        if (previous == EMPTY || lms_substrings_differ(typed, position, previous)) {
+        if (previous == EMPTY || lms_substrings_differ(typed, lms, position, previous)) {
             ++names;
             previous = position;
         }
@@ -195,11 +218,8 @@ void induced_sort(std::span<Letter> text, index_t letters, std::span<index_t> sa
     }
 
     // 3. The LMS suffixes in order, at their buckets' ends; then the rest.
-    for (index_t i = 1, k = 0; i < n; ++i) {
-        if (is_lms(typed, i)) {
-            reduced[at(k++)] = i;
-        }
-    }
+    index_t k = 0;
+    lms.each([&](index_t i) { reduced[at(k++)] = i; });
     for (index_t r = 0; r < lms_count; ++r) {
         reduced_sa[at(r)] = reduced[at(reduced_sa[at(r)])];
     }

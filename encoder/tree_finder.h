@@ -62,8 +62,9 @@ struct tree_finder {
     // node its walk has been fetched up to.
     std::array<std::int32_t, CLIMBS> climbing{};
     std::int32_t position = 0;  // the position the next call of next_matches reports
-    // The run of one nibble that holds the position, [run_start, run_end),
-    // as long as it goes (docs/encoder.md, lemma 14).
+    // The run of one nibble watched last, to its end: from run_start, the
+    // last position of it whose walk was whole, to run_end (docs/encoder.md,
+    // lemma 14, t and b).
     std::int32_t run_start = 0;
     std::int32_t run_end = 0;
     // No run is watched, nor starts to be, before this position.

@@ -26,6 +26,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "encoder/nibble_compare.h"
+
 namespace encoder {
 namespace {
 
@@ -62,7 +64,21 @@ template <class Letter>
 lms_positions find_lms(std::span<const Letter> typed)
 {
     lms_positions lms{std::vector<std::uint64_t>(typed.size() / 64 + 1)};
-    for (std::size_t i = 1; i < typed.size(); ++i) {
+    std::size_t i = 1;
+    if constexpr (sizeof(Letter) == 1) {
+        // Eight letters at a time: the type bits of each byte, and of the
+        // byte before, gathered into the top byte by a multiplication.
+        constexpr std::uint64_t type_bits = 0x0101010101010101;
+        for (; i % 8 != 0 && i < typed.size(); ++i) {
+            const bool s_after_l = (typed[i] & 1) != 0 && (typed[i - 1] & 1) == 0;
+            lms.bits[i / 64] |= std::uint64_t{s_after_l} << (i % 64);
+        }
+        for (; i + 8 <= typed.size(); i += 8) {
+            const std::uint64_t lms_bytes = load_bytes(&typed[i]) & ~load_bytes(&typed[i - 1]) & type_bits;
+            lms.bits[i / 64] |= (lms_bytes * 0x0102040810204080 >> 56) << (i % 64);
+        }
+    }
+    for (; i < typed.size(); ++i) {
         const bool s_after_l = (typed[i] & 1) != 0 && (typed[i - 1] & 1) == 0;
         lms.bits[i / 64] |= std::uint64_t{s_after_l} << (i % 64);
     }

@@ -34,7 +34,7 @@ struct prefix_finder {
 // which leaves out the same classes for every match it finds shorter than
 // what is left of the prefix.
 template <class Finder>
-class_matches next_matches(prefix_finder<Finder>& prefix, search_limits limits)
+[[gnu::always_inline]] inline class_matches next_matches(prefix_finder<Finder>& prefix, search_limits limits)
 {
     const std::int32_t i = prefix.finder.position;
     if (limits.cover.reach >= prefix.indexed && limits.cover.reach < prefix.end) {

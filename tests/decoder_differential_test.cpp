@@ -22,6 +22,7 @@
 #include "reference/reference_decoder.h"
 #include "tests/codec_run.h"
 #include "tests/reference_agreement.h"
+#include "tests/slow_run.h"
 #include "tests/stream_tokens.h"
 
 namespace {
@@ -115,7 +116,8 @@ protected:
 
 void DecoderAgainstReference::expect_agreement(token_mix mix, std::uint32_t seeds)
 {
-    for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
+    const auto rounds = static_cast<std::uint32_t>(testing_support::rounds_of(static_cast<int>(seeds), 4));
+    for (std::uint32_t seed = 1; seed <= rounds; ++seed) {
         const bytes stream = stream_builder(seed, mix).build();
         ASSERT_TRUE(testing_support::decodes_as_reference(stream, reference::decode(stream), GetParam()))
             << "seed " << seed;
@@ -190,8 +192,8 @@ TEST_P(DecoderAgainstReference, ReadsNothingPastTheOutput)
 {
     const std::unique_ptr<codec::nibble_buffers> buffers = testing_support::fresh_buffers();
     for (const token_mix mix : {mixed_tokens, dense_tokens}) {
-        for (std::uint32_t seed = 1; seed <= 300; ++seed) {
-            const bytes stream = stream_builder(seed, mix).build();
+        for (int seed = 1; seed <= testing_support::rounds_of(300, 4); ++seed) {
+            const bytes stream = stream_builder(static_cast<std::uint32_t>(seed), mix).build();
             ASSERT_TRUE(decodes_over_left_overs(*buffers, stream, GetParam())) << "seed " << seed;
         }
     }

@@ -174,7 +174,7 @@ TEST(Encoder, MakesTheSmallestStreamForRandomShortInputs)
 TEST(Encoder, StopsEarlyWithTheSameStream)
 {
     std::mt19937 random(20260104);
-    for (int round = 0; round < testing_support::rounds_of(300, 5); ++round) {
+    for (int round = 0; round < testing_support::rounds_of(300, 10); ++round) {
         bytes nibbles = random_nibbles(random, 20 + random() % 3000);
         const std::size_t distance = 1 + random() % nibbles.size();
         const std::size_t copied = 1 + random() % (round % 3 == 0 ? 40 : 5000);

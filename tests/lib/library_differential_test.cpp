@@ -11,6 +11,7 @@
 #include "tests/codec_run.h"
 #include "tests/lib/library_check.h"
 #include "tests/lib/source_maker.h"
+#include "tests/slow_run.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ using library_support::source_maker;
 TEST(LibraryAgainstReference, RandomStreamsInOneWorkspace)
 {
     std::vector<std::uint64_t> workspace(nib_workspace_size() / 8 + 1);
-    for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+    for (int round = 1; round <= testing_support::rounds_of(400, 4); ++round) {
+        const auto seed = static_cast<std::uint32_t>(round);
         const bytes src = source_maker(seed).make();
         ASSERT_EQ(library_support::disagreement(workspace.data(), src, library_support::expected_of(src)), "")
             << "seed " << seed << ", " << src.size() << " bytes";

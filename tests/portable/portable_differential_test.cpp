@@ -20,6 +20,7 @@
 #include "tests/lib/library_check.h"
 #include "tests/lib/source_maker.h"
 #include "tests/portable/portable_check.h"
+#include "tests/slow_run.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ using library_support::bytes;
 
 TEST(PortableAgainstReference, RandomStreams)
 {
-    for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+    for (int round = 1; round <= testing_support::rounds_of(400, 4); ++round) {
+        const auto seed = static_cast<std::uint32_t>(round);
         const bytes src = library_support::source_maker(seed).make();
         const library_support::expectation expected = library_support::expected_of(src);
         ASSERT_EQ(portable_support::disagreement(src, expected), "") << "seed " << seed << ", " << src.size() << " bytes";

@@ -9,6 +9,7 @@
 // base(k+1) = base(k) + 2^w * 8^k.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace codec {
@@ -41,14 +42,15 @@ constexpr std::uint32_t class_last(count_code code, unsigned k)
 }
 
 // The class of `value`, that is its number of continuation nibbles.
-// `value` must be at least code.base.
+// `value` must be at least code.base. Class k ends where
+// base + 2^w * (8^(k+1) - 1) / 7 begins, so k is the floor of
+// log8(7 * (value - base) / 2^w + 1): in the literal count code, 36
+// (the first of class 2) gives 7 * 36 / 4 + 1 = 64 = 8^2. Without a
+// branch, and for any 32-bit value, as the listing's streams need.
 constexpr unsigned class_of(count_code code, std::uint32_t value)
 {
-    unsigned k = 0;
-    while (value > class_last(code, k)) {
-        ++k;
-    }
-    return k;
+    const std::uint64_t scaled = (std::uint64_t{7} * (value - code.base) >> code.width) + 1;
+    return (static_cast<unsigned>(std::bit_width(scaled)) - 1) / 3;
 }
 
 }  // namespace codec

@@ -14,11 +14,8 @@ namespace encoder {
 // of a literal run of `count`.
 constexpr std::int32_t back_reference_nibbles(std::int32_t length, unsigned d)
 {
-    unsigned l = 0;
-    while (static_cast<std::uint32_t>(length) >= length_class_firsts[l + 1]) {
-        ++l;
-    }
-    return static_cast<std::int32_t>(1 + l + 1 + d);
+    return static_cast<std::int32_t>(1 + codec::class_of(codec::match_length_code, static_cast<std::uint32_t>(length)) +
+                                     1 + d);
 }
 
 constexpr std::int32_t literal_run_nibbles(std::int32_t count)

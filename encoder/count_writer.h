@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,48 +34,11 @@ inline constexpr std::array<std::uint32_t, CODE_CLASSES + 1> length_class_firsts
 inline constexpr std::array<std::uint32_t, CODE_CLASSES + 1> distance_class_firsts =
     class_firsts(codec::match_distance_code);
 
-// The class of `value` >= code.base in `code`: class k ends where
-// base + 2^width * (8^(k+1) - 1) / 7 begins, so k is the floor of
-// log8(7 * (value - base) / 2^width + 1).
-constexpr unsigned count_class(codec::count_code code, std::uint32_t value)
-{
-    const std::uint64_t scaled = (std::uint64_t{7} * (value - code.base) >> code.width) + 1;
-    return (static_cast<unsigned>(std::bit_width(scaled)) - 1) / 3;
-}
-
-// The same for a value of one of the first CODE_CLASSES classes, as every
-// count and distance of an encodable input is: the number of classes after
-// the first whose first number it reaches. For the finders' and the
-// parse's inner loops: the comparisons do not wait for each other, where
-// the steps of the logarithm do.
-constexpr unsigned near_count_class(codec::count_code code, std::uint32_t value)
-{
-    unsigned k = 0;
-    for (unsigned c = 1; c < CODE_CLASSES; ++c) {
-        k += static_cast<unsigned>(value >= codec::class_first(code, c));
-    }
-    return k;
-}
-
-static_assert([] {
-    for (const codec::count_code code :
-         {codec::literal_count_code, codec::match_length_code, codec::match_distance_code}) {
-        for (unsigned k = 0; k < CODE_CLASSES; ++k) {
-            for (const std::uint32_t value : {codec::class_first(code, k), codec::class_last(code, k)}) {
-                if (count_class(code, value) != k || near_count_class(code, value) != k) {
-                    return false;
-                }
-            }
-        }
-    }
-    return true;
-}());
-
 // The nibbles of the code of `value`: a first one and a continuation
 // nibble for each class above 0.
 constexpr std::size_t count_nibbles(codec::count_code code, std::uint32_t value)
 {
-    return 1 + count_class(code, value);
+    return 1 + codec::class_of(code, value);
 }
 
 // Writes the code of `value` from `out` on and returns its end. The first
@@ -84,7 +46,7 @@ constexpr std::size_t count_nibbles(codec::count_code code, std::uint32_t value)
 // bit 3 in a token nibble and 0 in a distance nibble.
 inline std::uint8_t* write_count(std::uint8_t* out, codec::count_code code, std::uint32_t value, std::uint8_t tag)
 {
-    const unsigned k = count_class(code, value);
+    const unsigned k = codec::class_of(code, value);
     const std::uint32_t bits = value - codec::class_first(code, k);
     // The first group holds the top `width` of the code's width + 3k bits.
     const std::uint32_t first_group = bits >> (3 * k);

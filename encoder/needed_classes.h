@@ -27,7 +27,7 @@ constexpr std::int32_t distance_last(unsigned d)
 // The distance class of a distance D >= 1.
 constexpr unsigned distance_class_of(std::int32_t distance)
 {
-    return near_count_class(codec::match_distance_code, static_cast<std::uint32_t>(distance));
+    return codec::class_of(codec::match_distance_code, static_cast<std::uint32_t>(distance));
 }
 
 // A back-reference of length 1 in the farthest class takes the most

@@ -84,34 +84,10 @@ static_assert(as_index(count_classes[CODE_CLASSES - 1].last) >= 2 * ENCODE_LIMIT
 // nibbles, differ by at most this much between two count classes.
 constexpr weight HEADER_SPREAD = weight{CODE_CLASSES - 1} << TOKEN_BITS;
 
-// The classes of the numbers of `code` below SMALL_NUMBERS, looked up: most
-// counts and lengths that the parse meets are small.
-constexpr std::int32_t SMALL_NUMBERS = 64;
-
-constexpr std::array<std::uint8_t, SMALL_NUMBERS> small_classes(codec::count_code code)
-{
-    std::array<std::uint8_t, SMALL_NUMBERS> classes{};
-    for (std::uint32_t v = code.base; v < SMALL_NUMBERS; ++v) {
-        classes[v] = static_cast<std::uint8_t>(near_count_class(code, v));
-    }
-    return classes;
-}
-
-// The class of `value` in `code`, looked up in `small`, the classes of the
-// numbers below SMALL_NUMBERS, where it is one of them.
-constexpr unsigned looked_up_class(const std::array<std::uint8_t, SMALL_NUMBERS>& small, codec::count_code code,
-                                   std::int32_t value)
-{
-    return value < SMALL_NUMBERS ? small[static_cast<std::size_t>(value)]
-                                 : near_count_class(code, static_cast<std::uint32_t>(value));
-}
-
-inline constexpr std::array<std::uint8_t, SMALL_NUMBERS> small_count_classes = small_classes(codec::literal_count_code);
-
 // The count class of a literal count c >= 1.
 constexpr unsigned count_class_of(std::int32_t count)
 {
-    return looked_up_class(small_count_classes, codec::literal_count_code, count);
+    return codec::class_of(codec::literal_count_code, static_cast<std::uint32_t>(count));
 }
 
 // The positions a literal run into a later position may start at
@@ -252,12 +228,10 @@ std::int32_t back_reference_slack(const literal_starts& kept, const path_nodes& 
         std::min<std::int64_t>(least_value + i + LONGEST_LITERAL_HEADER - nibbles, 2 * ENCODE_LIMIT));
 }
 
-inline constexpr std::array<std::uint8_t, SMALL_NUMBERS> small_length_classes = small_classes(codec::match_length_code);
-
 // The length class of a match length.
 constexpr unsigned length_class_of(std::int32_t length)
 {
-    return looked_up_class(small_length_classes, codec::match_length_code, length);
+    return codec::class_of(codec::match_length_code, static_cast<std::uint32_t>(length));
 }
 
 inline constexpr std::array<std::int32_t, CODE_CLASSES> length_class_lasts = [] {

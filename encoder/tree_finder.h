@@ -163,9 +163,7 @@ template <bool InRun>
             if (classes > CODE_CLASSES) {
                 classes = uncovered_classes(i + node.depth, limits);
             }
-            // By its logarithm, in fewer instructions than distance_class_of
-            // takes: their wait is hidden, as the walk's branches run ahead.
-            const unsigned d = count_class(codec::match_distance_code, static_cast<std::uint32_t>(i - newest));
+            const unsigned d = distance_class_of(i - newest);
             classes = std::min(classes, classes_reached_by(limits, node.depth));
             // Without branches, as the classes needed are as good as random:
             // a match of none where the class is not needed.

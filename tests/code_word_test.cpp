@@ -1,6 +1,6 @@
-// The count code's classes against the format's own numbers; the
-// word-at-a-time reading of count codes against the nibble-by-nibble
-// reading, on random words: where each code ends, and the number it holds
+// The count code's classes against the format's own numbers, and the
+// class of the numbers at each boundary; the word-at-a-time reading of
+// count codes against the nibble-by-nibble reading, on random words: where each code ends, and the number it holds
 // for every code a word can hold, in each of the three codes; and the
 // groups gathered by pext against those gathered by shifts.
 #include <gtest/gtest.h>
@@ -48,6 +48,30 @@ TEST(CountCode, ClassesStartWhereTheFormatSays)
         EXPECT_EQ(codec::class_first(codec::literal_count_code, k), LITERAL_COUNT_FIRSTS[k]) << "class " << k;
         EXPECT_EQ(codec::class_first(codec::match_length_code, k), MATCH_LENGTH_FIRSTS[k]) << "class " << k;
         EXPECT_EQ(codec::class_first(codec::match_distance_code, k), MATCH_DISTANCE_FIRSTS[k]) << "class " << k;
+    }
+}
+
+// Each class's first number and the number before it, in each code, and
+// the largest 32-bit number, whose class only the listing's streams reach.
+TEST(CountCode, ClassOfEachBoundary)
+{
+    struct code_firsts {
+        count_code code;
+        const class_firsts& firsts;
+        unsigned class_of_largest;  // of 0xFFFFFFFF
+    };
+    for (const code_firsts& c : {code_firsts{codec::literal_count_code, LITERAL_COUNT_FIRSTS, 10},
+                                 code_firsts{codec::match_length_code, MATCH_LENGTH_FIRSTS, 10},
+                                 code_firsts{codec::match_distance_code, MATCH_DISTANCE_FIRSTS, 10}}) {
+        for (unsigned k = 0; k < c.firsts.size(); ++k) {
+            EXPECT_EQ(codec::class_of(c.code, c.firsts[k]), k) << "first of class " << k;
+            if (k > 0) {
+                EXPECT_EQ(codec::class_of(c.code, c.firsts[k] - 1), k - 1) << "last of class " << k - 1;
+            }
+        }
+        EXPECT_EQ(codec::class_of(c.code, 0xFFFFFFFFU), c.class_of_largest);
+        EXPECT_EQ(codec::class_of(c.code, codec::class_first(c.code, c.class_of_largest)), c.class_of_largest);
+        EXPECT_EQ(codec::class_of(c.code, codec::class_first(c.code, c.class_of_largest) - 1), c.class_of_largest - 1);
     }
 }
 

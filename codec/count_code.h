@@ -44,13 +44,15 @@ constexpr std::uint32_t class_last(count_code code, unsigned k)
 // The class of `value`, that is its number of continuation nibbles.
 // `value` must be at least code.base. Class k ends where
 // base + 2^w * (8^(k+1) - 1) / 7 begins, so k is the floor of
-// log8(7 * (value - base) / 2^w + 1): in the literal count code, 36
-// (the first of class 2) gives 7 * 36 / 4 + 1 = 64 = 8^2. Without a
-// branch, and for any 32-bit value, as the listing's streams need.
+// log8(7 * (value - base) / 2^w + 1), and the highest bit of
+// 7 * (value - base) + 2^w is bit 3k + w, + 1 or + 2. In the literal
+// count code (w = 2), 36, the first of class 2, gives 7 * 36 + 4 = 256,
+// bit 8. Without a branch, and for any 32-bit value, as the listing's
+// streams need.
 constexpr unsigned class_of(count_code code, std::uint32_t value)
 {
-    const std::uint64_t scaled = (std::uint64_t{7} * (value - code.base) >> code.width) + 1;
-    return (static_cast<unsigned>(std::bit_width(scaled)) - 1) / 3;
+    const std::uint64_t scaled = std::uint64_t{7} * (value - code.base) + (std::uint64_t{1} << code.width);
+    return (static_cast<unsigned>(std::bit_width(scaled)) - 1 - code.width) / 3;
 }
 
 }  // namespace codec

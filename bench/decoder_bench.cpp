@@ -28,7 +28,7 @@
 #include "codec/nibble_buffer.h"
 #include "encoder/encoder.h"
 #include "encoder/nibble_string.h"
-#include "reference/reference_decoder.h"
+#include "tests/reference/reference_decoder.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 #include "encoder/encoder.h"
 #include "encoder/nibble_string.h"
 #include "encoder/optimal_parse.h"
-#include "reference/reference_decoder.h"
 #include "tests/codec_run.h"
 #include "tests/exhaustive_parse.h"
+#include "tests/reference/reference_decoder.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ TEST_P(CorpusOptimum, KeepsTheLeastNibblesAndTokens)
     EXPECT_EQ(stream.size(), GetParam().stream_nibbles);
     EXPECT_EQ(encoder::optimal_parse(nibbles).size(), GetParam().tokens);
     const reference::result decoded = reference::decode(encoder::to_bytes(stream));
-    ASSERT_EQ(decoded.status, codec::decode_status::ok);
+    ASSERT_EQ(decoded.status, reference::status::ok);
     EXPECT_EQ(decoded.nibbles, nibbles);
 }
 

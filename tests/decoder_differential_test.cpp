@@ -19,9 +19,10 @@
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
 #include "encoder/nibble_string.h"
-#include "reference/reference_decoder.h"
 #include "tests/codec_run.h"
+#include "tests/reference/reference_decoder.h"
 #include "tests/reference_agreement.h"
+#include "tests/reference_status.h"
 #include "tests/slow_run.h"
 #include "tests/stream_tokens.h"
 
@@ -158,7 +159,7 @@ std::uint8_t left_over(std::ptrdiff_t i)
     codec::split_nibbles(buffers, static_cast<std::int32_t>(stream.size()));
     const codec::decode_status status = codec::decode_stream(buffers, loop);
     const reference::result expected = reference::decode(stream);
-    if (status != expected.status) {
+    if (status != testing_support::codec_status(expected.status)) {
         return ::testing::AssertionFailure() << "status " << static_cast<int>(status);
     }
     const std::uint8_t* const out = buffers.out_buf;

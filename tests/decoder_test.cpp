@@ -6,9 +6,10 @@
 
 #include <string>
 
-#include "reference/reference_decoder.h"
 #include "tests/case_name.h"
 #include "tests/codec_run.h"
+#include "tests/reference/reference_decoder.h"
+#include "tests/reference_status.h"
 #include "tests/stream_tokens.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST_P(DecodesStream, AlikeWithZerosAfterThemInEveryLoop)
 TEST_P(DecodesStream, AlikeInTheReferenceDecoder)
 {
     const reference::result decoded = reference::decode(from_hex(GetParam().input));
-    ASSERT_EQ(decoded.status, decode_status::ok);
+    ASSERT_EQ(decoded.status, reference::status::ok);
     EXPECT_EQ(to_hex(encoder::to_bytes(decoded.nibbles)), GetParam().output);
 }
 
@@ -194,7 +195,7 @@ TEST(DecodesStream, DenseCopiesFillTheOutputBuffer)
             EXPECT_EQ(output, bytes(65536, 0xAA)) << room;
             const bytes one_copy_too_many = dense_copies(room, room / 32 + 1);
             EXPECT_EQ(decode_bytes(one_copy_too_many, loop).status, decode_status::output_overflow) << room;
-            EXPECT_EQ(reference::decode(one_copy_too_many).status, decode_status::output_overflow) << room;
+            EXPECT_EQ(reference::decode(one_copy_too_many).status, reference::status::output_overflow) << room;
         }
     }
 }
@@ -230,7 +231,7 @@ class RefusesStream : public ::testing::TestWithParam<refusal_case> {};
 TEST_P(RefusesStream, WithTheFaultNamed)
 {
     EXPECT_EQ(decode_bytes(GetParam().input).status, GetParam().status);
-    EXPECT_EQ(reference::decode(GetParam().input).status, GetParam().status);
+    EXPECT_EQ(testing_support::codec_status(reference::decode(GetParam().input).status), GetParam().status);
 }
 
 // clang-format off

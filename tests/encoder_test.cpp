@@ -13,10 +13,10 @@
 #include "encoder/nibble_string.h"
 #include "encoder/optimal_parse.h"
 #include "encoder/stream_writer.h"
-#include "reference/reference_decoder.h"
 #include "tests/case_name.h"
 #include "tests/codec_run.h"
 #include "tests/exhaustive_parse.h"
+#include "tests/reference/reference_decoder.h"
 #include "tests/slow_run.h"
 
 namespace {
@@ -104,7 +104,7 @@ void expect_smallest_stream(const bytes& nibbles)
     bytes followed = stream;
     followed.insert(followed.end(), {2, 5});
     const reference::result decoded = reference::decode(encoder::to_bytes(followed));
-    ASSERT_EQ(decoded.status, codec::decode_status::ok);
+    ASSERT_EQ(decoded.status, reference::status::ok);
     EXPECT_EQ(hex_digits(decoded.nibbles), hex_digits(nibbles));
 
     const reference::stream_size smallest = reference::smallest_stream(nibbles);
@@ -323,7 +323,7 @@ TEST(Encoder, IndexesOnlyWhatComesBeforeACopyAtTheEnd)
             EXPECT_EQ(parse.size(), every.size()) << what;
             const reference::result decoded =
                 reference::decode(encoder::to_bytes(encoder::write_stream(parse, nibbles)));
-            ASSERT_EQ(decoded.status, codec::decode_status::ok) << what;
+            ASSERT_EQ(decoded.status, reference::status::ok) << what;
             EXPECT_EQ(decoded.nibbles, nibbles) << what;
             if (HasFailure()) {
                 return;
@@ -339,12 +339,12 @@ using testing_support::slow_run;
 struct long_input_case {
     const char* name;
     std::uint32_t seed;
-    std::size_t size;           // nibbles
-    std::uint32_t alphabet;     // of the noise
-    std::size_t noise_first;    // the noise between two copies: from this many nibbles
-    std::size_t noise_last;     // to this many
-    std::size_t copy_first;     // each copy: from this many nibbles
-    std::size_t copy_last;      // to this many, from anywhere before
+    std::size_t size;         // nibbles
+    std::uint32_t alphabet;   // of the noise
+    std::size_t noise_first;  // the noise between two copies: from this many nibbles
+    std::size_t noise_last;   // to this many
+    std::size_t copy_first;   // each copy: from this many nibbles
+    std::size_t copy_last;    // to this many, from anywhere before
 };
 
 void PrintTo(const long_input_case& c, std::ostream* os)
@@ -356,9 +356,7 @@ void PrintTo(const long_input_case& c, std::ostream* os)
 bytes noise_and_copies(const long_input_case& c, std::size_t size)
 {
     std::mt19937 random(c.seed);
-    const auto between = [&](std::size_t first, std::size_t last) {
-        return first + random() % (last - first + 1);
-    };
+    const auto between = [&](std::size_t first, std::size_t last) { return first + random() % (last - first + 1); };
     bytes nibbles;
     while (nibbles.size() < size) {
         for (std::size_t k = between(c.noise_first, c.noise_last); k > 0 && nibbles.size() < size; --k) {

@@ -12,10 +12,10 @@
 
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
-#include "reference/reference_decoder.h"
 #include "tests/case_name.h"
 #include "tests/codec_run.h"
 #include "tests/largest_read.h"
+#include "tests/reference/reference_decoder.h"
 #include "tests/reference_agreement.h"
 #include "tests/slow_run.h"
 

@@ -19,9 +19,10 @@
 
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
-#include "reference/reference_decoder.h"
 #include "tests/case_name.h"
 #include "tests/codec_run.h"
+#include "tests/reference/reference_decoder.h"
+#include "tests/reference_status.h"
 #include "tests/slow_run.h"
 #include "tests/stream_tokens.h"
 
@@ -129,7 +130,7 @@ bytes nothing_decoded(std::size_t count)
     if (!testing_support::guards_intact(buffers)) {
         return ::testing::AssertionFailure() << "written past the end of in_buf or out_buf";
     }
-    if (status != expected.status) {
+    if (status != testing_support::codec_status(expected.status)) {
         return ::testing::AssertionFailure()
                << "status " << static_cast<int>(status) << ", the reference's " << static_cast<int>(expected.status);
     }

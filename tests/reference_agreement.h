@@ -9,8 +9,9 @@
 
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
-#include "reference/reference_decoder.h"
 #include "tests/codec_run.h"
+#include "tests/reference/reference_decoder.h"
+#include "tests/reference_status.h"
 
 namespace testing_support {
 
@@ -22,7 +23,7 @@ inline ::testing::AssertionResult decodes_as_reference(const bytes& stream, cons
 {
     codec::nibble_buffers& buffers = test_buffers();
     const codec::decode_status status = split_and_decode(buffers, stream, loop);
-    if (status != expected.status) {
+    if (status != codec_status(expected.status)) {
         return ::testing::AssertionFailure()
                << "status " << static_cast<int>(status) << ", the reference's " << static_cast<int>(expected.status);
     }

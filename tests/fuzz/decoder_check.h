@@ -9,9 +9,10 @@
 #include "codec/decoder.h"
 #include "codec/nibble_buffer.h"
 #include "encoder/nibble_string.h"
-#include "reference/reference_decoder.h"
 #include "tests/codec_run.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/reference/reference_decoder.h"
+#include "tests/reference_status.h"
 
 namespace fuzz_support {
 
@@ -26,7 +27,7 @@ inline void check_decoding_with(codec::quick_loop loop, const testing_support::b
     require(testing_support::guards_intact(buffers), "nothing is written past the end of in_buf or out_buf");
 
     // On a refused stream, too, what was decoded before the refusal must agree.
-    require(status == expected.status, "the status agrees with the reference decoder's");
+    require(status == testing_support::codec_status(expected.status), "the status agrees with the reference decoder's");
     require(static_cast<std::size_t>(buffers.out_len) == expected.nibbles.size(),
             "out_len agrees with the reference decoder's nibble count");
     require(std::equal(expected.nibbles.begin(), expected.nibbles.end(), buffers.out_buf),

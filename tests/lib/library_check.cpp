@@ -6,7 +6,8 @@
 #include "codec/nibble_buffer.h"
 #include "encoder/nibble_string.h"
 #include "lib/status_of.h"
-#include "reference/reference_decoder.h"
+#include "tests/reference/reference_decoder.h"
+#include "tests/reference_status.h"
 
 namespace library_support {
 namespace {
@@ -51,8 +52,8 @@ expectation expected_of(const bytes& src)
     const std::size_t n = goes_on ? static_cast<std::size_t>(codec::READ_LIMIT) : src.size();
     const reference::result decoded =
         reference::decode(bytes(src.begin(), src.begin() + static_cast<std::ptrdiff_t>(n)));
-    if (decoded.status != codec::decode_status::ok) {
-        return {lib::status_of(decoded.status), {}, 0, NIB_END_MARKER};
+    if (decoded.status != reference::status::ok) {
+        return {lib::status_of(testing_support::codec_status(decoded.status)), {}, 0, NIB_END_MARKER};
     }
     const auto nibbles = static_cast<std::int64_t>(2 * n);
     const bool has_end_marker = decoded.end < nibbles;
@@ -66,8 +67,8 @@ expectation expected_of(const bytes& src)
                              : ends_at_the_limit ? n + 1
                                                  : n;
     const nib_stream_end end = has_end_marker || ends_at_the_limit ? NIB_END_MARKER
-                               : decoded.end > nibbles              ? NIB_END_INSIDE_TOKEN
-                                                                    : NIB_END_AT_TOKEN;
+                               : decoded.end > nibbles             ? NIB_END_INSIDE_TOKEN
+                                                                   : NIB_END_AT_TOKEN;
     return {NIB_OK, encoder::to_bytes(decoded.nibbles), used, end};
 }
 

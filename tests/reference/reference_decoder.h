@@ -6,12 +6,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/decoder.h"
-
 namespace reference {
 
+// How a decoding ends. The reference reads no more than it is given, so
+// that it never finds a stream longer than a read.
+enum class status {
+    ok,                     // decoded to an end marker or to the end of the stream
+    distance_out_of_range,  // a back-reference reaches outside the decoded nibbles
+    output_overflow,        // more nibbles than the capacity
+};
+
 struct result {
-    codec::decode_status status;
+    reference::status status;
     std::vector<std::uint8_t> nibbles;  // decoded so far; all of it when status is ok
     // For a decoded stream, where it ended: the position of the end marker,
     // or where the last token ended, which is the stream's nibble count or

@@ -1,4 +1,4 @@
-#include "reference/reference_decoder.h"
+#include "tests/reference/reference_decoder.h"
 
 namespace reference {
 namespace {
@@ -54,7 +54,7 @@ result decode_nibbles_after(const std::vector<std::uint8_t>& decoded, const std:
                             std::int64_t capacity)
 {
     reader in{stream};
-    result out{codec::decode_status::ok, decoded, 0};
+    result out{status::ok, decoded, 0};
     auto& nibbles = out.nibbles;
     while (in.position < in.length()) {
         const std::uint32_t token = in.next();
@@ -65,7 +65,7 @@ result decode_nibbles_after(const std::vector<std::uint8_t>& decoded, const std:
         if ((token & 8) == 0) {
             const std::int32_t count = read_count(in, token, 2, 0);
             if (count > 0 && static_cast<std::int64_t>(nibbles.size()) + count > capacity) {
-                out.status = codec::decode_status::output_overflow;
+                out.status = status::output_overflow;
                 break;
             }
             for (std::int32_t i = 0; i < count; ++i) {
@@ -79,11 +79,11 @@ result decode_nibbles_after(const std::vector<std::uint8_t>& decoded, const std:
             continue;
         }
         if (distance < 1 || distance > static_cast<std::int64_t>(nibbles.size())) {
-            out.status = codec::decode_status::distance_out_of_range;
+            out.status = status::distance_out_of_range;
             break;
         }
         if (static_cast<std::int64_t>(nibbles.size()) + length > capacity) {
-            out.status = codec::decode_status::output_overflow;
+            out.status = status::output_overflow;
             break;
         }
         for (std::int32_t i = 0; i < length; ++i) {

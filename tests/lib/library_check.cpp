@@ -22,26 +22,14 @@ std::string disagreement_at(void* workspace, const bytes& src, const expectation
     std::size_t dst_len = 12345;
     std::size_t src_used = 12345;
     const nib_status status = nib_decode(workspace, src.data(), src.size(), dst.data(), dst_cap, &dst_len, &src_used);
-
-    const bool fits = expected.status != NIB_OK || expected.output.size() <= dst_cap;
-    const nib_status wanted = fits ? expected.status : NIB_DST_TOO_SMALL;
-    const bool decoded = wanted == NIB_OK;
-    std::ostringstream fault;
-    if (status != wanted) {
-        fault << "status " << status << " (" << nib_status_string(status) << "), wanted " << wanted;
-    } else if (dst_len != (decoded ? expected.output.size() : 0)) {
-        fault << "dst_len " << dst_len << ", wanted " << (decoded ? expected.output.size() : 0);
-    } else if (src_used != (decoded ? expected.src_used : 0)) {
-        fault << "src_used " << src_used << ", wanted " << (decoded ? expected.src_used : 0);
-    } else if (decoded && !std::equal(expected.output.begin(), expected.output.end(), dst.begin())) {
-        fault << "the decoded bytes differ from the reference decoder's";
-    } else if (!std::all_of(dst.begin() + static_cast<std::ptrdiff_t>(dst_cap), dst.end(),
-                            [](std::uint8_t b) { return b == GUARD; })) {
-        fault << "bytes written past dst_cap";
-    } else {
-        return "";
+    if (std::string fault = result_fault(expected, dst_cap, status, dst_len, src_used, dst.data()); !fault.empty()) {
+        return fault;
     }
-    return "dst_cap " + std::to_string(dst_cap) + ": " + fault.str();
+    if (!std::all_of(dst.begin() + static_cast<std::ptrdiff_t>(dst_cap), dst.end(),
+                     [](std::uint8_t b) { return b == GUARD; })) {
+        return "bytes written past dst_cap";
+    }
+    return "";
 }
 
 }  // namespace
@@ -70,6 +58,25 @@ expectation expected_of(const bytes& src)
                                : decoded.end > nibbles             ? NIB_END_INSIDE_TOKEN
                                                                    : NIB_END_AT_TOKEN;
     return {NIB_OK, encoder::to_bytes(decoded.nibbles), used, end};
+}
+
+std::string result_fault(const expectation& expected, std::size_t dst_cap, nib_status status, std::size_t dst_len,
+                         std::size_t src_used, const std::uint8_t* dst)
+{
+    const bool fits = expected.status != NIB_OK || expected.output.size() <= dst_cap;
+    const nib_status wanted = fits ? expected.status : NIB_DST_TOO_SMALL;
+    const bool decoded = wanted == NIB_OK;
+    std::ostringstream fault;
+    if (status != wanted) {
+        fault << "status " << status << " (" << nib_status_string(status) << "), wanted " << wanted;
+    } else if (dst_len != (decoded ? expected.output.size() : 0)) {
+        fault << "dst_len " << dst_len << ", wanted " << (decoded ? expected.output.size() : 0);
+    } else if (src_used != (decoded ? expected.src_used : 0)) {
+        fault << "src_used " << src_used << ", wanted " << (decoded ? expected.src_used : 0);
+    } else if (decoded && !std::equal(expected.output.begin(), expected.output.end(), dst)) {
+        fault << "the decoded bytes differ from the reference decoder's";
+    }
+    return fault.str();
 }
 
 namespace {
@@ -104,13 +111,8 @@ std::string disagreement(void* workspace, const bytes& src, const expectation& e
     if (std::string fault = info_disagreement(src, expected); !fault.empty()) {
         return fault;
     }
-    const std::size_t size = expected.output.size();
-    for (const std::size_t dst_cap : {size, size == 0 ? 0 : size - 1, size + 70000}) {
-        if (std::string fault = disagreement_at(workspace, src, expected, dst_cap); !fault.empty()) {
-            return fault;
-        }
-    }
-    return "";
+    return fault_at_each_dst_cap(
+        expected, [&](std::size_t dst_cap) { return disagreement_at(workspace, src, expected, dst_cap); });
 }
 
 }  // namespace library_support

@@ -25,6 +25,27 @@ struct expectation {
 
 expectation expected_of(const bytes& src);
 
+// What a call into `dst_cap` bytes at `dst` that returned `status`,
+// `dst_len` and `src_used` did otherwise than `expected`, or "": a
+// dst_cap below the output must give NIB_DST_TOO_SMALL, and a refusal
+// nothing.
+std::string result_fault(const expectation& expected, std::size_t dst_cap, nib_status status, std::size_t dst_len,
+                         std::size_t src_used, const std::uint8_t* dst);
+
+// The first fault that `fault_at(dst_cap)` tells at a dst_cap of the
+// output's size, one below it and far above it, led by its dst_cap, or "".
+template <class FaultAt>
+std::string fault_at_each_dst_cap(const expectation& expected, FaultAt&& fault_at)
+{
+    const std::size_t size = expected.output.size();
+    for (const std::size_t dst_cap : {size, size == 0 ? 0 : size - 1, size + 70000}) {
+        if (std::string fault = fault_at(dst_cap); !fault.empty()) {
+            return "dst_cap " + std::to_string(dst_cap) + ": " + fault;
+        }
+    }
+    return "";
+}
+
 // What nib_decode, in `workspace` (NULL: its own), did otherwise than
 // `expected`, at each dst_cap, or nib_stream_info, or "" where both agreed
 // every time.

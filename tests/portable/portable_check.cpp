@@ -27,32 +27,23 @@ std::string disagreement_at(const bytes& src, const library_support::expectation
     std::size_t dst_len = 12345;
     std::size_t src_used = 12345;
     const nib_status status = nib_decode_packed(src_copy, src.size(), out.data(), dst_cap, &dst_len, &src_used);
-
-    const bool fits = expected.status != NIB_OK || expected.output.size() <= dst_cap;
-    const nib_status wanted = fits ? expected.status : NIB_DST_TOO_SMALL;
-    const bool decoded = wanted == NIB_OK;
-    std::ostringstream fault;
-    if (status != wanted) {
-        fault << "status " << status << " (" << nib_status_string(status) << "), wanted " << wanted;
-    } else if (dst_len != (decoded ? expected.output.size() : 0)) {
-        fault << "dst_len " << dst_len << ", wanted " << (decoded ? expected.output.size() : 0);
-    } else if (src_used != (decoded ? expected.src_used : 0)) {
-        fault << "src_used " << src_used << ", wanted " << (decoded ? expected.src_used : 0);
-    } else if (decoded && !std::equal(expected.output.begin(), expected.output.end(), out.data())) {
-        fault << "the decoded bytes differ from the reference decoder's";
-    } else if (out.data()[dst_cap] != DST_FILL || out.changed_canaries() != 0) {
-        fault << "bytes written past dst + dst_cap";
-    } else if (!std::equal(src.begin(), src.end(), src_copy) || in.changed_canaries() != 0) {
-        fault << "src or the bytes around it changed";
-    } else {
-        return "";
+    if (std::string fault = library_support::result_fault(expected, dst_cap, status, dst_len, src_used, out.data());
+        !fault.empty()) {
+        return fault;
     }
-    return "dst_cap " + std::to_string(dst_cap) + ": " + fault.str();
+    if (out.data()[dst_cap] != DST_FILL || out.changed_canaries() != 0) {
+        return "bytes written past dst + dst_cap";
+    }
+    if (!std::equal(src.begin(), src.end(), src_copy) || in.changed_canaries() != 0) {
+        return "src or the bytes around it changed";
+    }
+    return "";
 }
 
 // nib_decode_packed in place, in a buffer of `size` bytes that ends with
 // src: its status, and where wanted, its output and src_used.
-std::string in_place_at(const bytes& src, std::size_t size, nib_status wanted, const library_support::expectation& expected)
+std::string in_place_at(const bytes& src, std::size_t size, nib_status wanted,
+                        const library_support::expectation& expected)
 {
     library_support::guarded_memory buffer(std::max<std::size_t>(size, 1), 0, DST_FILL);
     std::uint8_t* const stream = buffer.data() + size - src.size();
@@ -114,13 +105,8 @@ std::string in_place_disagreement(const bytes& src, const library_support::expec
 
 std::string disagreement(const bytes& src, const library_support::expectation& expected)
 {
-    const std::size_t size = expected.output.size();
-    for (const std::size_t dst_cap : {size, size == 0 ? 0 : size - 1, size + 70000}) {
-        if (std::string fault = disagreement_at(src, expected, dst_cap); !fault.empty()) {
-            return fault;
-        }
-    }
-    return "";
+    return library_support::fault_at_each_dst_cap(
+        expected, [&](std::size_t dst_cap) { return disagreement_at(src, expected, dst_cap); });
 }
 
 }  // namespace portable_support

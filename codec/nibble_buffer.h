@@ -25,11 +25,17 @@ inline constexpr std::int32_t IN_CAPACITY = 2 * READ_LIMIT;
 // latest, and its distance nibble lies at most one further.
 inline constexpr std::int32_t IN_OVERREAD = 2;
 
-// Entries after in_buf and after out_buf that the codec never reads or
+#if NIBDEC_BUFFER_GUARDS
+// The tests' build of the codec (tests/CMakeLists.txt) puts this many
+// entries after in_buf and after out_buf, which the codec never reads or
 // writes. A test fills them and checks them, and poisons them under
 // AddressSanitizer, so that a read or a write past the end of either
 // buffer shows: within one struct the sanitizer sees no border of its own.
+// The buffers of that build are a type of another name, so that a program
+// can link code built for one layout only with a codec built for it.
 inline constexpr std::int32_t BUFFER_GUARD = 128;
+inline namespace with_guards {
+#endif
 
 // All the data of one run. The program keeps one for the whole process; a
 // caller that decodes several streams at once keeps one for each. It
@@ -39,10 +45,14 @@ inline constexpr std::int32_t BUFFER_GUARD = 128;
 struct alignas(64) nibble_buffers {
     // The raw input bytes, then (after `split_nibbles`) one input nibble an entry.
     std::uint8_t in_buf[IN_CAPACITY + IN_OVERREAD];
+#if NIBDEC_BUFFER_GUARDS
     std::uint8_t in_guard[BUFFER_GUARD];
+#endif
     // The decoded nibbles, then (after `pack_nibbles`) the output bytes.
     alignas(64) std::uint8_t out_buf[NIBBLE_CAPACITY];
+#if NIBDEC_BUFFER_GUARDS
     std::uint8_t out_guard[BUFFER_GUARD];
+#endif
     // Valid nibbles in `in_buf`.
     std::int32_t in_len;
     // Nibbles written to `out_buf`: also where the decoder writes next.
@@ -50,6 +60,10 @@ struct alignas(64) nibble_buffers {
     // Where decode_stream left the read position (codec/decoder.h).
     std::int32_t stream_end;
 };
+
+#if NIBDEC_BUFFER_GUARDS
+}  // namespace with_guards
+#endif
 
 // A count of the buffers read once, for code that bounds a write by it: one
 // load, which the compiler may neither repeat nor replace by another read

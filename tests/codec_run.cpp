@@ -19,6 +19,7 @@
 
 namespace testing_support {
 
+#if NIBDEC_BUFFER_GUARDS
 namespace {
 
 // The guard that follows each buffer: from its end to the next buffer or count.
@@ -79,6 +80,12 @@ bool guards_intact(codec::nibble_buffers& buffers)
     }
     return intact;
 }
+#else
+std::unique_ptr<codec::nibble_buffers> fresh_buffers()
+{
+    return std::make_unique<codec::nibble_buffers>();
+}
+#endif
 
 codec::nibble_buffers& test_buffers()
 {

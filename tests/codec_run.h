@@ -21,10 +21,12 @@ struct decoded {
 };
 
 // A run's buffers on the heap, zero-filled as a fresh process has them,
-// with their guards (codec/nibble_buffer.h) filled with GUARD_PATTERN and,
-// under AddressSanitizer, poisoned.
+// and in the programs built with the codec's guards (NIBDEC_BUFFER_GUARDS,
+// codec/nibble_buffer.h), those filled with GUARD_PATTERN and, under
+// AddressSanitizer, poisoned.
 std::unique_ptr<codec::nibble_buffers> fresh_buffers();
 
+#if NIBDEC_BUFFER_GUARDS
 // What the guards hold: back-references of length 1 at distance 2, one
 // nibble an entry, so that a loop reading past in_buf as if it were more of
 // the stream decodes something other than the nibbles there.
@@ -33,6 +35,7 @@ inline constexpr std::uint8_t GUARD_PATTERN[2] = {0x8, 0x2};
 // Whether both guards still hold GUARD_PATTERN: nothing wrote past the end
 // of in_buf or out_buf. Fills them again for the next test.
 bool guards_intact(codec::nibble_buffers& buffers);
+#endif
 
 // The buffers that the helpers below decode in, one instance for the test
 // program, reset before each use.

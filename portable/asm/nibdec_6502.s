@@ -54,19 +54,18 @@
         .exportzp nib_src, nib_dst
 
         .segment "ZEROPAGE"
-; get reads the nibble at (nib_src,x) with its phase at (src_half,x): X = 0
+; get reads the nibble at (nib_src,x) with its phase at (src_high,x): X = 0
 ; for the stream, 2 for the window that a back-reference copies.
 nib_src:  .res 2        ; the stream's next nibble is in this byte
 window:   .res 2        ; the next nibble a back-reference copies
-src_half: .res 1        ; 1: that nibble is the byte's low one
-dst_half: .res 1        ; 1: the next output nibble is the low one
-win_half: .res 1
-token:    .res 1
+src_high: .res 1        ; 1: that nibble is the byte's high one, 0: low
+dst_low:  .res 1        ; 1: the next output nibble is a low one
+win_high: .res 1
 nib_dst:  .res 2        ; the byte of the next output nibble
 number:   .res 2        ; the number read_number reads
-count:    .res 2        ; nibbles still to copy, negated
+count:    .res 2        ; nibbles still to copy, less 1 for a back-reference
 origin:   .res 2        ; the output's first byte
-mask:     .res 1        ; the first group's bits
+base:     .res 1        ; what a continuation nibble adds, 2^w
 stack:    .res 1        ; the stack pointer at the call, for a refusal
 
         .segment "CODE"
@@ -74,9 +73,10 @@ stack:    .res 1        ; the stack pointer at the call, for a refusal
 nib_decode:
         tsx
         stx stack
-        ldy #0
-        sty src_half
-        sty dst_half
+        ldy #1
+        sty src_high
+        dey
+        sty dst_low
         lda nib_dst
         sta origin
         lda nib_dst+1
@@ -86,53 +86,35 @@ next_token:
         ldx #0
         jsr get
         beq finish
-        sta token
-        ldy #3
+        cmp #8                  ; C: a back-reference
+        php
+        and #7
+        ldy #4
         jsr read_number
-        lda number              ; count = -(number + 1)
-        eor #$FF
+        lda number
         sta count
         lda number+1
-        eor #$FF
         sta count+1
-        lda token
-        cmp #8
-        bcs match
-        inc count               ; a literal run: count = -number, at least 1
-        bne literal
-        inc count+1
-literal:
-        ldx #0
-        beq copy
-
-match:
-        lda count               ; the length is number + 1: 65,536 is refused
-        ora count+1
+        plp
+        bcc copy_count          ; a literal run: count nibbles, at least 1
+        and number              ; a length of 65,536 is refused
+        cmp #$FF
         beq too_long
-        ldx #0
         jsr get
-        ldy #7
+        ldy #8
         jsr read_number         ; the distance less 1, d
-        ; The window's nibble is 2 * nib_dst + dst_half - d - 1: with
-        ; t = d + 1 - dst_half, it is in byte nib_dst - (t + 1) / 2 and is
-        ; the low one where t is odd. t + 1 takes 17 bits.
-        lda dst_half
-        eor #1
-        sec
-        adc number
-        tay
-        lda number+1
-        adc #0
-        ror
-        sta number+1
-        tya
-        ror
-        sta number
+        ; The window's nibble is 2 * nib_dst + dst_low - d - 1: in byte
+        ; nib_dst - (d + 2 - dst_low) / 2, which is d / 2 and 1 more unless
+        ; d is even and the output at a low nibble; a high nibble where
+        ; d - dst_low is odd.
+        lsr number+1
+        ror number
         lda #0
         rol
-        eor #1
-        sta win_half
-        sec
+        eor dst_low
+        sta win_high
+        and dst_low
+        lsr                     ; C clear: one more
         lda nib_dst
         sbc number
         sta window
@@ -140,31 +122,32 @@ match:
         sbc number+1
         sta window+1
         bcc bad_distance        ; before address 0
-        cmp origin+1
-        bcc bad_distance
-        bne in_output
         lda window
         cmp origin
+        lda window+1
+        sbc origin+1
         bcc bad_distance        ; before the output
-in_output:
-        ldx #2
+        ldx #2                  ; count + 1 nibbles from the window
 
-copy:                           ; -count nibbles from the stream or the window
+copy:                           ; from the stream (X = 0) or the window (2)
         jsr get
         jsr put
-        inc count
-        bne copy
-        inc count+1
-        bne copy
-        jmp next_token
+copy_count:                     ; count more
+        lda count
+        bne @low
+        lda count+1
+        beq next_token
+        dec count+1
+@low:   dec count
+        jmp copy
 
 finish:                         ; A = 0: the end marker
-        ldy src_half            ; the end marker was a high nibble: the
-        beq @src                ; stream takes its byte too
+        ldy src_high            ; the end marker was a high nibble: the
+        bne @src                ; stream takes its byte too
         inc nib_src
         bne @src
         inc nib_src+1
-@src:   ldy dst_half            ; an odd last nibble: its byte is the last
+@src:   ldy dst_low             ; an odd last nibble: its byte is the last
         beq @dst
         inc nib_dst
         bne @dst
@@ -194,15 +177,14 @@ too_long:
 ; The nibble at (nib_src,x) in A, Z set where it is 0; X kept.
 get:
         lda (nib_src,x)
-        ldy src_half,x
-        bne @low
-        inc src_half,x
+        lsr src_high,x
+        bcc @low
         lsr
         lsr
         lsr
         lsr
         rts
-@low:   dec src_half,x
+@low:   inc src_high,x
         inc nib_src,x
         bne @same
         inc nib_src+1,x
@@ -213,8 +195,17 @@ get:
 ; Writes the nibble in A (0-15) to the output; X kept. A byte is started
 ; only where the stream holds no nibble still to be read.
 put:
-        ldy dst_half
-        bne @low
+        ldy #0
+        lsr dst_low
+        bcc @high
+        ora (nib_dst),y
+        sta (nib_dst),y
+        inc nib_dst
+        bne @same
+        inc nib_dst+1
+        beq overflow
+@same:  rts
+@high:  inc dst_low
         ldy nib_dst
         cpy nib_src
         bne @start
@@ -227,35 +218,21 @@ put:
         asl
         ldy #0
         sta (nib_dst),y
-        inc dst_half
         rts
-@low:   ldy #0
-        ora (nib_dst),y
-        sta (nib_dst),y
-        sty dst_half
-        inc nib_dst
-        bne @same
-        inc nib_dst+1
-        beq overflow
-@same:  rts
 
-; The number whose first nibble is in A, its first group's bits being Y
-; (3 or 7) above bit 0, in `number`; refused (9) above 65,535.
+; The number whose first nibble is in A (bit 3 clear), a continuation
+; adding Y (2^w), in `number`; refused (9) above 65,535. X = 0.
 read_number:
-        sty mask
+        sty base
         ldy #0
         sty number+1
         lsr                     ; C: a continuation nibble follows
-        and mask
         sta number
         bcs @more
         rts
-@more:  ldx #0
-        jsr get
+@more:  jsr get
         lsr
         php                     ; its own continuation bit
-        sec
-        adc mask                ; its bits + 2^w, with no carry
         ldy #3
 @times8:
         asl number
@@ -263,6 +240,7 @@ read_number:
         bcs too_long
         dey
         bne @times8
+        adc base                ; its bits + 2^w, with no carry
         adc number
         sta number
         bcc @added

@@ -228,8 +228,7 @@ read_number:
         sty number+1
         lsr                     ; C: a continuation nibble follows
         sta number
-        bcs @more
-        rts
+        bcc @done
 @more:  jsr get
         lsr
         php                     ; its own continuation bit
@@ -248,4 +247,4 @@ read_number:
         beq too_long
 @added: plp
         bcs @more
-        rts
+@done:  rts

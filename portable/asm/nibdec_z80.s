@@ -46,13 +46,13 @@
 ; compared with that of the byte of the next stream nibble, and where they
 ; meet, the call is refused (8) without writing it.
 ;
-; Registers while decoding: HL the byte of the next stream nibble, B 1
+; Registers while decoding: DE the byte of the next stream nibble, B 1
 ; where it is the byte's high one and 0 where it is the low one (get
-; toggles it with djnz), DE the byte of the next output nibble, C 1 where
-; it is the low one; HL' and B' the same for the window that a
-; back-reference copies, DE' the nibbles still to copy, C' the base that a
-; continuation nibble adds (2^w); IX the stack pointer at the call, the
-; output's first byte below it.
+; toggles it with djnz), HL the byte of the next output nibble, C 1 where
+; it is the high one; DE' and B' the same for the window that a
+; back-reference copies, HL' the number read and the nibbles still to
+; copy, C' the base that a continuation nibble adds (2^w); IX the stack
+; pointer at the call, the output's first byte below it.
 
         .module nibdec_z80
         .globl nib_decode
@@ -62,45 +62,46 @@ nib_decode:
         ld ix,#0
         add ix,sp
         push de                 ; -2(ix): the output's first byte
-        ld bc,#0x0100
+        ex de,hl
+        ld bc,#0x0101
 next_token:
         call get
         jr z,finish
+        exx
+        ld c,#4
         cp #8
         jr nc,match
-        call number4            ; a literal run: the count, at least 1
-        exx
-        ex de,hl
-        exx
+        call number             ; a literal run: the count, at least 1
 literal:
         call get
         call put
         exx
-        dec de
-        ld a,d
-        or e
+        dec hl
+        ld a,h
+        or l
         exx
         jr nz,literal
         jr next_token
 
 match:
         and #7
-        call number4
+        call number
         exx
-        inc hl                  ; the length: 65,536 is refused
-        ld a,h
-        or l
+        ld a,h                  ; the length less 1: 65,535 is refused
+        and l
+        inc a
         jr z,too_long
         push hl
+        ld c,#8
         exx
         call get
-        call number8            ; the distance less 1, d, in HL'
-        ; The window's nibble is 2 * DE + C - d - 1: with t = d + 1 - C,
-        ; it is in byte DE - (t + 1) / 2 and is the low one where t is
-        ; odd. t + 1 takes 17 bits.
+        exx
+        call number             ; the distance less 1, d, in HL'
+        ; The window's nibble is 2 * HL + 1 - C - d - 1: with t = d + C,
+        ; it is in byte HL - (t + 1) / 2 and is the high one where t is
+        ; even. t + 1 takes 17 bits.
         ld a,c
         exx
-        xor #1
         scf
         adc a,l
         ld l,a
@@ -113,26 +114,27 @@ match:
         rl b                    ; B' = 1 where t + 1 is odd: a high nibble
         ex de,hl
         exx
-        push de
+        push hl
         exx
         pop hl
         or a
         sbc hl,de
         jr c,bad_distance       ; before address 0
-        ld a,l
+        ex de,hl
+        ld a,e
         sub -2(ix)
-        ld a,h
+        ld a,d
         sbc a,-1(ix)
         jr c,bad_distance       ; before the output
-        pop de
-window:
+        pop hl
+window:                         ; HL' + 1 nibbles
         call get
         exx
         call put
         exx
-        dec de
-        ld a,d
-        or e
+        ld a,h
+        or l
+        dec hl
         jr nz,window
         exx
         jr next_token
@@ -140,11 +142,12 @@ window:
 finish:                         ; A = 0: the end marker
         dec b                   ; a high nibble: the stream takes its byte
         jr z,1$
-        inc hl
-1$:     bit 0,c                 ; an odd last nibble: its byte is the last
-        jr z,2$
         inc de
-2$:     ld sp,ix
+1$:     bit 0,c                 ; an odd last nibble: its byte is the last
+        jr nz,2$
+        inc hl
+2$:     ex de,hl
+        ld sp,ix
         ret                     ; carry clear from the and in get
 
 bad_distance:
@@ -162,28 +165,26 @@ too_long:
         scf
         ret
 
-; The nibble at HL, B, in A, Z set where it is 0 and carry clear; moves
+; The nibble at DE, B, in A, Z set where it is 0 and carry clear; moves
 ; on. In either register set.
 get:
-        ld a,(hl)
+        ld a,(de)
         djnz 1$
         rrca
         rrca
         rrca
         rrca
-        and #0x0f
-        ret
-1$:     inc hl
+        jr 2$
+1$:     inc de
         ld b,#1
-        and #0x0f
+2$:     and #0x0f
         ret
 
-; Writes the nibble in A (0-15) at DE, C. A byte is started only where
-; the stream, at HL, holds no nibble still to be read.
+; Writes the nibble in A (0-15) at HL, C. A byte is started only where
+; the stream, at DE, holds no nibble still to be read.
 put:
-        bit 0,c
+        dec c
         jr nz,1$
-        inc c
         or a
         sbc hl,de
         add hl,de               ; Z kept from the sbc
@@ -192,28 +193,20 @@ put:
         add a,a
         add a,a
         add a,a
-        ld (de),a
+        ld (hl),a
         ret
-1$:     dec c
-        ex de,hl
+1$:     ld c,#1
         or (hl)
         ld (hl),a
         inc hl
-        ex de,hl
-        ld a,d
-        or e
+        ld a,h
+        or l
         ret nz
         jr overflow
 
-; The number whose first nibble is in A (bit 3 clear), in HL'; refused
-; (9) above 65,535. Called and returns in the main set.
-number4:
-        exx
-        ld c,#4
-        jr number
-number8:
-        exx
-        ld c,#8
+; The number whose first nibble is in A (bit 3 clear), a continuation
+; adding C' (2^w), in HL'; refused (9) above 65,535. Called in the
+; alternate set, returns in the main one.
 number:
         ld h,#0
         ld l,a
@@ -222,12 +215,10 @@ number:
         ret nc
         call get
         exx
-        add hl,hl
+        ld b,#3                 ; B' is free until the window is set
+3$:     add hl,hl
         jr c,too_long
-        add hl,hl
-        jr c,too_long
-        add hl,hl
-        jr c,too_long
+        djnz 3$
         rra                     ; its bits, and its own continuation bit
         push af
         add a,c

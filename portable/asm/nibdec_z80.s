@@ -101,6 +101,7 @@ match:
         ; it is in byte HL - (t + 1) / 2 and is the high one where t is
         ; even. t + 1 takes 17 bits.
         ld a,c
+        push hl
         exx
         scf
         adc a,l
@@ -112,12 +113,8 @@ match:
         rr l
         ld b,#0
         rl b                    ; B' = 1 where t + 1 is odd: a high nibble
-        ex de,hl
-        exx
-        push hl
-        exx
+        ex de,hl                ; carry clear, from B' = 0
         pop hl
-        or a
         sbc hl,de
         jr c,bad_distance       ; before address 0
         ex de,hl
@@ -147,7 +144,7 @@ finish:                         ; A = 0: the end marker
         jr nz,2$
         inc hl
 2$:     ex de,hl
-        ld sp,ix
+        pop bc                  ; the output's first byte
         ret                     ; carry clear from the and in get
 
 bad_distance:
@@ -209,6 +206,7 @@ put:
 ; alternate set, returns in the main one.
 number:
         ld h,#0
+        ld d,h
         ld l,a
         srl l                   ; carry: a continuation nibble follows
 1$:     exx
@@ -222,10 +220,8 @@ number:
         rra                     ; its bits, and its own continuation bit
         push af
         add a,c
-        add a,l
-        ld l,a
-        jr nc,2$
-        inc h
-        jr z,too_long
-2$:     pop af
+        ld e,a                  ; DE' is free until the window is set
+        add hl,de
+        jr c,too_long
+        pop af
         jr 1$

@@ -192,10 +192,10 @@ get:
 @same:  and #$0F
         rts
 
-; Writes the nibble in A (0-15) to the output; X kept. A byte is started
-; only where the stream holds no nibble still to be read.
+; Writes the nibble in A (0-15) to the output; X kept, and Y = 0, which
+; read_number leaves. A byte is started only where the stream holds no
+; nibble still to be read.
 put:
-        ldy #0
         lsr dst_low
         bcc @high
         ora (nib_dst),y
@@ -221,7 +221,8 @@ put:
         rts
 
 ; The number whose first nibble is in A (bit 3 clear), a continuation
-; adding Y (2^w), in `number`; refused (9) above 65,535. X = 0.
+; adding Y (2^w), in `number`; refused (9) above 65,535. X = 0; returns
+; Y = 0.
 read_number:
         sty base
         ldy #0

@@ -107,11 +107,11 @@ match:
         adc a,l
         ld l,a
         ld a,h
-        adc a,#0
+        adc a,d                 ; D' = 0, from number
         rra
         ld h,a
         rr l
-        ld b,#0
+        ld b,d
         rl b                    ; B' = 1 where t + 1 is odd: a high nibble
         ex de,hl                ; carry clear, from B' = 0
         pop hl
@@ -140,8 +140,8 @@ finish:                         ; A = 0: the end marker
         dec b                   ; a high nibble: the stream takes its byte
         jr z,1$
         inc de
-1$:     bit 0,c                 ; an odd last nibble: its byte is the last
-        jr nz,2$
+1$:     dec c                   ; an odd last nibble: its byte is the last
+        jr z,2$
         inc hl
 2$:     ex de,hl
         pop bc                  ; the output's first byte
@@ -202,8 +202,8 @@ put:
         jr overflow
 
 ; The number whose first nibble is in A (bit 3 clear), a continuation
-; adding C' (2^w), in HL'; refused (9) above 65,535. Called in the
-; alternate set, returns in the main one.
+; adding C' (2^w), in HL', with D' = 0; refused (9) above 65,535. Called
+; in the alternate set, returns in the main one.
 number:
         ld h,#0
         ld d,h

@@ -103,13 +103,10 @@ match:
         ld a,c
         push hl
         exx
+        ld e,a                  ; D' = 0, from number
         scf
-        adc a,l
-        ld l,a
-        ld a,h
-        adc a,d                 ; D' = 0, from number
-        rra
-        ld h,a
+        adc hl,de
+        rr h
         rr l
         ld b,d
         rl b                    ; B' = 1 where t + 1 is odd: a high nibble
@@ -117,13 +114,15 @@ match:
         pop hl
         sbc hl,de
         jr c,bad_distance       ; before address 0
-        ex de,hl
-        ld a,e
-        sub -2(ix)
-        ld a,d
-        sbc a,-1(ix)
-        jr c,bad_distance       ; before the output
-        pop hl
+        pop de                  ; the length less 1
+        ex de,hl                ; DE' the window
+        ex (sp),hl              ; HL' the output's first byte
+        scf
+        sbc hl,de
+        jr nc,bad_distance      ; before the output
+        add hl,de
+        inc hl
+        ex (sp),hl
 window:                         ; HL' + 1 nibbles
         call get
         exx
@@ -182,15 +181,12 @@ get:
 put:
         dec c
         jr nz,1$
-        or a
-        sbc hl,de
+        sbc hl,de               ; carry clear, from get
         add hl,de               ; Z kept from the sbc
         jr z,margin_too_small
-        add a,a
-        add a,a
-        add a,a
-        add a,a
         ld (hl),a
+        xor a
+        rld                     ; the nibble high, and a low one of 0
         ret
 1$:     ld c,#1
         or (hl)

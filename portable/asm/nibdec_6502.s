@@ -1,5 +1,5 @@
 ; nibdec_6502.s: decodes a nibble stream on a 6502, packed bytes to packed
-; bytes, in place or not. ca65 (cc65); see the size in docs/portable.md; 18
+; bytes, in place or not. ca65 (cc65); see the size in docs/portable.md; 17
 ; bytes of zero page, 5 of stack. Licence: MIT, as the rest of nibdec
 ; (LICENSE).
 ;
@@ -31,7 +31,7 @@
 ;               length of 65,536: longer than this decoder counts
 ;          Nothing past the output is written, and nothing past the byte
 ;          of the end marker read.
-; Uses:    A, X, Y; 18 bytes of ZEROPAGE (nib_src and nib_dst among them,
+; Uses:    A, X, Y; 17 bytes of ZEROPAGE (nib_src and nib_dst among them,
 ;          exported for the caller); 5 bytes of stack below the
 ;          return address.
 ;

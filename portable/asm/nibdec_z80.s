@@ -70,9 +70,12 @@ next_token:
         exx
         ld c,#4
         cp #8
+        push af                 ; no carry: a back-reference
+        and #7
+        call number             ; the count, or the length less 1
+        pop af
         jr nc,match
-        call number             ; a literal run: the count, at least 1
-literal:
+literal:                        ; HL' nibbles, at least 1
         call get
         call put
         exx
@@ -84,8 +87,6 @@ literal:
         jr next_token
 
 match:
-        and #7
-        call number
         exx
         ld a,h                  ; the length less 1: 65,535 is refused
         and l

@@ -23,8 +23,10 @@
 ;          the end marker, nib_dst = the byte after the last decoded one.
 ;          carry set, A = the refusal (nibdec_packed.h's numbers, and 9):
 ;            1  a distance reaches before the start of the output
-;            2  the output would run past $FFFF
-;            3  the stream runs past $FFFF without an end marker
+;            2  the output would run past $FFFF, or end with its byte
+;               $FFFF (nib_dst would be $10000)
+;            3  the stream runs past $FFFF without an end marker, or its
+;               end marker is in byte $FFFF (nib_src would be $10000)
 ;            8  in place: the output reached the byte of the next stream
 ;               nibble, which would be overwritten unread (margin too small)
 ;            9  a count, a length or a distance over 65,535 nibbles, or a
@@ -141,18 +143,15 @@ copy_count:                     ; count more
 @low:   dec count
         jmp copy
 
-finish:                         ; A = 0: the end marker
+finish:                         ; X = 0
         ldy src_high            ; the end marker was a high nibble: the
         bne @src                ; stream takes its byte too
-        inc nib_src
-        bne @src
-        inc nib_src+1
+        jsr next_src_byte
 @src:   ldy dst_low             ; an odd last nibble: its byte is the last
         beq @dst
-        inc nib_dst
-        bne @dst
-        inc nib_dst+1
-@dst:   clc
+        jsr next_dst_byte
+@dst:   txa
+        clc
         rts
 
 bad_distance:
@@ -185,6 +184,7 @@ get:
         lsr
         rts
 @low:   inc src_high,x
+next_src_byte:
         inc nib_src,x
         bne @same
         inc nib_src+1,x
@@ -197,15 +197,17 @@ get:
 ; nibble still to be read.
 put:
         lsr dst_low
-        bcc @high
+        bcc high_nibble
         ora (nib_dst),y
         sta (nib_dst),y
+next_dst_byte:
         inc nib_dst
         bne @same
         inc nib_dst+1
         beq overflow
 @same:  rts
-@high:  inc dst_low
+high_nibble:
+        inc dst_low
         ldy nib_dst
         cpy nib_src
         bne @start

@@ -21,7 +21,8 @@
 ;          end marker, DE = the byte after the last decoded one.
 ;          carry set, A = the refusal (nibdec_packed.h's numbers, and 9):
 ;            1  a distance reaches before the start of the output
-;            2  the output would run past 0xFFFF
+;            2  the output would run past 0xFFFF, or end with its byte
+;               0xFFFF (DE would be 0x10000)
 ;            8  in place: the output reached the byte of the next stream
 ;               nibble, which would be overwritten unread (margin too small)
 ;            9  a count, a length or a distance over 65,535 nibbles, or a
@@ -141,11 +142,11 @@ finish:                         ; A = 0: the end marker
         jr z,1$
         inc de
 1$:     dec c                   ; an odd last nibble: its byte is the last
-        jr z,2$
-        inc hl
-2$:     ex de,hl
+        call nz,next_dst_byte
+        ex de,hl
         pop bc                  ; the output's first byte
-        ret                     ; carry clear from the and in get
+        xor a
+        ret
 
 bad_distance:
         ld a,#1
@@ -192,6 +193,7 @@ put:
 1$:     ld c,#1
         or (hl)
         ld (hl),a
+next_dst_byte:
         inc hl
         ld a,h
         or l

@@ -200,14 +200,14 @@ next_dst_byte:
         ret nz
         jr overflow
 
-; The number whose first nibble is in A (bit 3 clear), a continuation
+; The number whose first nibble is in A, carry clear, a continuation
 ; adding C' (2^w), in HL', with D' = 0; refused (9) above 65,535. Called
 ; in the alternate set, returns in the main one.
 number:
+        rra                     ; carry: a continuation nibble follows
+        ld l,a
         ld h,#0
         ld d,h
-        ld l,a
-        srl l                   ; carry: a continuation nibble follows
 1$:     exx
         ret nc
         call get

@@ -29,8 +29,8 @@
 ;               length of 65,536: longer than this decoder counts
 ;          Nothing past the output is written, and nothing past the byte
 ;          of the end marker read.
-; Uses:    AF, BC, DE, HL, IX, BC', DE', HL'; 8 bytes of stack; no other
-;          memory. IY, AF' and the interrupt state are left alone.
+; Uses:    AF, BC, DE, HL, BC', DE', HL'; 8 bytes of stack; no other
+;          memory. IX, IY, AF' and the interrupt state are left alone.
 ;
 ; As nibdec_packed.c does on the same stream, but for these: the stream
 ; ends with its end marker (it has no length: one cut short, which the C
@@ -52,17 +52,15 @@
 ; toggles it with djnz), HL the byte of the next output nibble, C 1 where
 ; it is the high one; DE' and B' the same for the window that a
 ; back-reference copies, HL' the number read and the nibbles still to
-; copy, C' the base that a continuation nibble adds (2^w); IX the stack
-; pointer at the call, the output's first byte below it.
+; copy, C' the base that a continuation nibble adds (2^w); the output's
+; first byte on the stack, below the rest.
 
         .module nibdec_z80
         .globl nib_decode
         .area _CODE
 
 nib_decode:
-        ld ix,#0
-        add ix,sp
-        push de                 ; -2(ix): the output's first byte
+        push de                 ; the output's first byte, under all else
         ex de,hl
         ld bc,#0x0101
 next_token:
@@ -115,8 +113,8 @@ match:
         ex de,hl                ; carry clear, from B' = 0
         pop hl
         sbc hl,de
-        jr c,bad_distance       ; before address 0
         pop de                  ; the length less 1
+        jr c,bad_distance       ; before address 0
         ex de,hl                ; DE' the window
         ex (sp),hl              ; HL' the output's first byte
         scf
@@ -148,20 +146,30 @@ finish:                         ; A = 0: the end marker
         xor a
         ret
 
+; A refusal: the stack taken back to the output's first byte, from a call
+; to number (4 bytes above it, 6 with its continuation bit), to put (2),
+; or from the token's own level (0).
+too_long_6:
+        pop bc
+too_long_4:
+        pop bc
+        pop bc
+too_long:
+        ld a,#9
+        .db 0x01                ; ld bc,#nn: skips the next ld a
 bad_distance:
         ld a,#1
-        .db 0x01                ; ld bc,#nn: skips the next ld a
+refuse:
+        pop bc                  ; the output's first byte
+        scf
+        ret
 overflow:
         ld a,#2
         .db 0x01
 margin_too_small:
         ld a,#8
-        .db 0x01
-too_long:
-        ld a,#9
-        ld sp,ix
-        scf
-        ret
+        pop bc                  ; put's return
+        jr refuse
 
 ; The nibble at DE, B, in A, Z set where it is 0 and carry clear; moves
 ; on. In either register set.
@@ -214,13 +222,13 @@ number:
         exx
         ld b,#3                 ; B' is free until the window is set
 3$:     add hl,hl
-        jr c,too_long
+        jr c,too_long_4
         djnz 3$
         rra                     ; its bits, and its own continuation bit
         push af
         add a,c
         ld e,a                  ; DE' is free until the window is set
         add hl,de
-        jr c,too_long
+        jr c,too_long_6
         pop af
         jr 1$

@@ -60,27 +60,29 @@ __m128i pack_lanes(const std::uint8_t* nibbles)
 }
 #endif
 
-// The saturating pack narrows the packed lanes, all below 256, to bytes.
-void pack_block(std::uint8_t* out_buf, std::int32_t i)
+// The pack takes the nibbles of bytes from 2i on and writes the bytes from
+// i on, in place (to == nibbles) or elsewhere. The saturating pack narrows
+// the packed lanes, all below 256, to bytes.
+void pack_block(std::uint8_t* to, const std::uint8_t* nibbles, std::int32_t i)
 {
 #if defined(__SSE2__)
-    const __m128i first = pack_lanes(out_buf + 2 * i);
-    const __m128i second = pack_lanes(out_buf + 2 * i + BLOCK);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out_buf + i), _mm_packus_epi16(first, second));
+    const __m128i first = pack_lanes(nibbles + 2 * i);
+    const __m128i second = pack_lanes(nibbles + 2 * i + BLOCK);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(first, second));
 #else
-    std::uint8_t nibbles[2 * BLOCK];
-    std::memcpy(nibbles, out_buf + 2 * i, 2 * BLOCK);
+    std::uint8_t block[2 * BLOCK];
+    std::memcpy(block, nibbles + 2 * i, 2 * BLOCK);
     std::uint8_t bytes[BLOCK];
     for (std::int32_t j = 0; j < BLOCK; ++j) {
-        bytes[j] = static_cast<std::uint8_t>((nibbles[2 * j] << 4) | (nibbles[2 * j + 1] & 0x0F));
+        bytes[j] = static_cast<std::uint8_t>((block[2 * j] << 4) | (block[2 * j + 1] & 0x0F));
     }
-    std::memcpy(out_buf + i, bytes, BLOCK);
+    std::memcpy(to + i, bytes, BLOCK);
 #endif
 }
 
-void pack_byte(std::uint8_t* out_buf, std::int32_t i)
+void pack_byte(std::uint8_t* to, const std::uint8_t* nibbles, std::int32_t i)
 {
-    out_buf[i] = static_cast<std::uint8_t>((out_buf[2 * i] << 4) | (out_buf[2 * i + 1] & 0x0F));
+    to[i] = static_cast<std::uint8_t>((nibbles[2 * i] << 4) | (nibbles[2 * i + 1] & 0x0F));
 }
 
 // Runs from the last byte down: the two entries written for byte i are at
@@ -99,17 +101,17 @@ void split_from_the_top(std::uint8_t* in_buf, std::int32_t n)
     }
 }
 
-// Runs from the first byte up: entry i is written only after entries 2i and
-// 2i+1 have been read.
-template <std::int32_t block, void pack_block_at(std::uint8_t*, std::int32_t)>
-void pack_from_the_bottom(std::uint8_t* out_buf, std::int32_t m)
+// Runs from the first byte up: in place, entry i is written only after
+// entries 2i and 2i+1 have been read.
+template <std::int32_t block, void pack_block_at(std::uint8_t*, const std::uint8_t*, std::int32_t)>
+void pack_from_the_bottom(std::uint8_t* to, const std::uint8_t* nibbles, std::int32_t m)
 {
     std::int32_t i = 0;
     for (; i + block <= m; i += block) {
-        pack_block_at(out_buf, i);
+        pack_block_at(to, nibbles, i);
     }
     for (; i < m; ++i) {
-        pack_byte(out_buf, i);
+        pack_byte(to, nibbles, i);
     }
 }
 
@@ -141,11 +143,11 @@ constexpr std::int32_t WIDE_BLOCK = 2 * BLOCK;
 }
 
 // The pack gives the quarters of the block in the order 0, 2, 1, 3.
-[[gnu::target("avx2")]] void pack_wide_block(std::uint8_t* out_buf, std::int32_t i)
+[[gnu::target("avx2")]] void pack_wide_block(std::uint8_t* to, const std::uint8_t* nibbles, std::int32_t i)
 {
     const __m256i packed =
-        _mm256_packus_epi16(pack_wide_lanes(out_buf + 2 * i), pack_wide_lanes(out_buf + 2 * i + WIDE_BLOCK));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_buf + i), _mm256_permute4x64_epi64(packed, 0xD8));
+        _mm256_packus_epi16(pack_wide_lanes(nibbles + 2 * i), pack_wide_lanes(nibbles + 2 * i + WIDE_BLOCK));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_permute4x64_epi64(packed, 0xD8));
 }
 
 // The loops compiled for AVX2, with everything they call.
@@ -154,9 +156,9 @@ constexpr std::int32_t WIDE_BLOCK = 2 * BLOCK;
     split_from_the_top<WIDE_BLOCK, split_wide_block>(in_buf, n);
 }
 
-[[gnu::target("avx2"), gnu::flatten]] void pack_wide(std::uint8_t* out_buf, std::int32_t m)
+[[gnu::target("avx2"), gnu::flatten]] void pack_wide(std::uint8_t* to, const std::uint8_t* nibbles, std::int32_t m)
 {
-    pack_from_the_bottom<WIDE_BLOCK, pack_wide_block>(out_buf, m);
+    pack_from_the_bottom<WIDE_BLOCK, pack_wide_block>(to, nibbles, m);
 }
 #endif
 
@@ -172,15 +174,25 @@ void split_with(conversion choice, std::uint8_t* in_buf, std::int32_t n)
     split_from_the_top<BLOCK, split_block>(in_buf, n);
 }
 
-void pack_with(conversion choice, std::uint8_t* out_buf, std::int32_t m)
+void pack_with(conversion choice, std::uint8_t* to, const std::uint8_t* nibbles, std::int32_t m)
 {
 #if NIBDEC_X86_DISPATCH
     if (choice == conversion::widest && avx2_is_usable()) {
-        return pack_wide(out_buf, m);
+        return pack_wide(to, nibbles, m);
     }
 #endif
     static_cast<void>(choice);
-    pack_from_the_bottom<BLOCK, pack_block>(out_buf, m);
+    pack_from_the_bottom<BLOCK, pack_block>(to, nibbles, m);
+}
+
+// The bytes that out_len nibbles pack into. out_len is read once and held
+// within out_buf, so that the packing reads only out_buf and writes at most
+// NIBBLE_CAPACITY / 2 bytes, even in buffers that another thread changes
+// meanwhile, against the rule.
+std::int32_t packed_size(nibble_buffers& buffers)
+{
+    const std::int32_t out_len = std::clamp(read_once(buffers.out_len), 0, NIBBLE_CAPACITY);
+    return out_len / 2 + out_len % 2;
 }
 
 }  // namespace
@@ -201,15 +213,20 @@ void split_nibbles(nibble_buffers& buffers, std::int32_t n, conversion choice)
 }
 
 // For an odd count the last low nibble comes from entry out_len, which
-// reads 0: decode_stream clears it. out_len is read once and held within
-// out_buf, so that the packing reads and writes only out_buf, and returns
-// at most NIBBLE_CAPACITY / 2, even in buffers that another thread changes
-// meanwhile, against the rule.
+// reads 0: decode_stream clears it.
 std::int32_t pack_nibbles(nibble_buffers& buffers, conversion choice)
 {
-    const std::int32_t out_len = std::clamp(read_once(buffers.out_len), 0, NIBBLE_CAPACITY);
-    const std::int32_t m = out_len / 2 + out_len % 2;
-    pack_with(choice, buffers.out_buf, m);
+    const std::int32_t m = packed_size(buffers);
+    pack_with(choice, buffers.out_buf, buffers.out_buf, m);
+    return m;
+}
+
+std::int32_t pack_nibbles_to(nibble_buffers& buffers, std::uint8_t* dst, std::size_t dst_cap, conversion choice)
+{
+    const std::int32_t m = packed_size(buffers);
+    if (static_cast<std::size_t>(m) <= dst_cap) {
+        pack_with(choice, dst, buffers.out_buf, m);
+    }
     return m;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace codec {
@@ -96,6 +97,13 @@ void split_nibbles(nibble_buffers& buffers, std::int32_t n, conversion choice = 
 // nibble gets entry out_len as its low nibble, which decode_stream leaves
 // at 0.
 std::int32_t pack_nibbles(nibble_buffers& buffers, conversion choice = conversion::widest);
+
+// The same into dst[0, dst_cap), which must not overlap the buffers,
+// leaving out_buf as it is: a caller that wants the bytes elsewhere packs
+// them there in one pass, rather than in place and then copied. Returns
+// the byte count, and writes nothing where it is more than dst_cap.
+std::int32_t pack_nibbles_to(nibble_buffers& buffers, std::uint8_t* dst, std::size_t dst_cap,
+                             conversion choice = conversion::widest);
 
 // Whether the widest conversions are wider than the narrow ones here.
 bool has_wide_conversions();

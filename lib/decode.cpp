@@ -1,7 +1,6 @@
 // nib_decode: the decoder that nibdec runs, one run in the caller's
 // workspace.
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 #include "codec/decoder.h"
@@ -35,15 +34,15 @@ struct result {
 
 // One run, as nibdec's (codec::decode_bytes), in a workspace that may hold
 // anything, what an earlier call left or what the caller's memory held;
-// then the packing.
+// then the packing, straight into dst.
 //
 // Two calls in one workspace at once break the rule of nibdec.h, and may
 // give wrong bytes, but write nothing outside the workspace and dst: what
 // this call copies into in_buf, and where it clears past the read, is
 // sized by its own src_len; the decoder and the packing keep to the
 // buffers whatever the counts hold when another call changes them; and the
-// packed size, read once, is checked against dst_cap before the copy into
-// dst.
+// packed size, read once, is checked against dst_cap before the packing
+// into dst.
 result decode(void* workspace, const std::uint8_t* src, std::size_t src_len, std::uint8_t* dst, std::size_t dst_cap)
 {
     codec::nibble_buffers& buffers = buffers_in(workspace);
@@ -52,12 +51,9 @@ result decode(void* workspace, const std::uint8_t* src, std::size_t src_len, std
     if (status != NIB_OK) {
         return {status, 0, 0};
     }
-    const auto m = static_cast<std::size_t>(codec::pack_nibbles(buffers));
+    const auto m = static_cast<std::size_t>(codec::pack_nibbles_to(buffers, dst, dst_cap));
     if (m > dst_cap) {
         return {NIB_DST_TOO_SMALL, 0, 0};
-    }
-    if (m > 0) {
-        std::memcpy(dst, buffers.out_buf, m);
     }
     return {NIB_OK, m, static_cast<std::size_t>(run.bytes_used())};
 }

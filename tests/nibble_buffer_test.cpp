@@ -106,6 +106,8 @@ TEST_P(NibbleBuffer, PackOfAFullBufferGivesTheLargestOutput)
 // block width the conversions use and of the whole buffer, with bytes that
 // never repeat within a block, so that a block put together in the wrong
 // order shows. An odd nibble count packs its last nibble with a low 0.
+// Packing into another buffer gives the same bytes and writes nothing past
+// them.
 TEST_P(NibbleBuffer, PackGivesBackWhatSplitTook)
 {
     for (const std::int32_t n : {1, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 95, 96, 97, 1000, 65535, 65536}) {
@@ -123,6 +125,15 @@ TEST_P(NibbleBuffer, PackGivesBackWhatSplitTook)
             if (odd) {
                 expected[static_cast<std::size_t>(n - 1)] &= 0xF0;
             }
+            // Packed elsewhere first, which leaves out_buf for the packing in place; a
+            // destination one byte too small is left untouched.
+            std::vector<std::uint8_t> elsewhere(static_cast<std::size_t>(n) + 1, 0xEE);
+            ASSERT_EQ(codec::pack_nibbles_to(*buffers, elsewhere.data(), elsewhere.size() - 2, conversion), n);
+            ASSERT_EQ(elsewhere, std::vector<std::uint8_t>(elsewhere.size(), 0xEE)) << n << " bytes";
+            ASSERT_EQ(codec::pack_nibbles_to(*buffers, elsewhere.data(), static_cast<std::size_t>(n), conversion), n);
+            expected.push_back(0xEE);
+            ASSERT_EQ(elsewhere, expected) << n << " bytes, odd " << odd << ", elsewhere";
+            expected.pop_back();
             ASSERT_EQ(codec::pack_nibbles(*buffers, conversion), n) << n << " bytes";
             ASSERT_EQ(std::vector<std::uint8_t>(out_buf, out_buf + n), expected) << n << " bytes, odd " << odd;
         }

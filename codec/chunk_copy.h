@@ -36,18 +36,19 @@ inline void copy_in_chunks(std::uint8_t* to, const std::uint8_t* from, std::int3
     }
 }
 
-// Copies 2 * CHUNK entries from `from` to `to`, a chunk at a time in
-// increasing order, each chunk through a temporary, so that the source may
-// lie any distance before the destination: the entries copied from before
-// `to` come out right, the rest may not (callers overwrite them). The
-// compiler keeps each chunk in a register.
+// Copies 2 * CHUNK entries from `from` to `to` through a temporary, so that
+// the source may lie any distance before the destination: the entries
+// copied from before `to` come out right, the rest may not (callers
+// overwrite them). Both chunks are loaded before either is stored: a
+// source less than 2 * CHUNK entries back would otherwise have its second
+// load overlap the first store in part, which the processor cannot forward
+// and waits on until the store has reached the cache. The compiler keeps
+// the temporary in registers.
 inline void move_two_chunks(std::uint8_t* to, const std::uint8_t* from)
 {
-    for (std::int32_t i = 0; i < TWO_CHUNKS; i += CHUNK) {
-        std::uint8_t chunk[CHUNK];
-        std::memcpy(chunk, from + i, CHUNK);
-        std::memcpy(to + i, chunk, CHUNK);
-    }
+    std::uint8_t chunks[TWO_CHUNKS];
+    std::memcpy(chunks, from, TWO_CHUNKS);
+    std::memcpy(to, chunks, TWO_CHUNKS);
 }
 
 // Stores the first 2 * CHUNK entries at `from` over and over, from `to` up

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -181,12 +180,14 @@ double lz4_sequences(const bytes& block)
 void lz4(benchmark::State& state, const input& in)
 {
     bytes block(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(in.data.size()))));
-    const int size = LZ4_compress_HC(reinterpret_cast<const char*>(in.data.data()), reinterpret_cast<char*>(block.data()),
-                                     static_cast<int>(in.data.size()), static_cast<int>(block.size()), 12);
+    const int size =
+        LZ4_compress_HC(reinterpret_cast<const char*>(in.data.data()), reinterpret_cast<char*>(block.data()),
+                        static_cast<int>(in.data.size()), static_cast<int>(block.size()), 12);
     block.resize(static_cast<std::size_t>(size));
     measure(state, in, "lz4", lz4_sequences(block), [&](bytes& out) {
-        const int decoded = LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()),
-                                                reinterpret_cast<char*>(out.data()), size, static_cast<int>(out.size()));
+        const int decoded =
+            LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()), reinterpret_cast<char*>(out.data()), size,
+                                static_cast<int>(out.size()));
         return static_cast<std::size_t>(decoded < 0 ? 0 : decoded);
     });
 }
@@ -197,7 +198,8 @@ void deflate(benchmark::State& state, const input& in)
 {
     libdeflate_compressor* const compressor = libdeflate_alloc_compressor(12);
     bytes stream(libdeflate_deflate_compress_bound(compressor, in.data.size()));
-    stream.resize(libdeflate_deflate_compress(compressor, in.data.data(), in.data.size(), stream.data(), stream.size()));
+    stream.resize(
+        libdeflate_deflate_compress(compressor, in.data.data(), in.data.size(), stream.data(), stream.size()));
     libdeflate_free_compressor(compressor);
     libdeflate_decompressor* const decompressor = libdeflate_alloc_decompressor();
     measure(state, in, "deflate", 0, [&](bytes& out) {
@@ -209,11 +211,9 @@ void deflate(benchmark::State& state, const input& in)
 }
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    // The peers of each input run first, so that nib_decode can report its ratios to them.
+// The peers of each input run first, so that nib_decode can report its
+// ratios to them.
+const bool registered = [] {
     for (const input& in : inputs()) {
 #if NIBDEC_HAVE_LZ4
         benchmark::RegisterBenchmark(("lz4/" + in.name).c_str(), lz4, in)->Unit(benchmark::kMicrosecond);
@@ -223,11 +223,9 @@ int main(int argc, char** argv)
 #endif
         benchmark::RegisterBenchmark(("nib_decode/" + in.name).c_str(), nib, in)->Unit(benchmark::kMicrosecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -24,27 +24,29 @@ namespace {
 // whole split does.
 constexpr std::int32_t BLOCK = 16;
 
-void split_byte(std::uint8_t* in_buf, std::int32_t i)
+// The split takes byte i of `bytes` and writes its nibbles at 2i and 2i+1
+// of `to`, in place (to == bytes) or elsewhere.
+void split_byte(std::uint8_t* to, const std::uint8_t* bytes, std::int32_t i)
 {
-    const std::uint8_t b = in_buf[i];
-    in_buf[2 * i + 1] = b & 0x0F;
-    in_buf[2 * i] = b >> 4;
+    const std::uint8_t b = bytes[i];
+    to[2 * i + 1] = b & 0x0F;
+    to[2 * i] = b >> 4;
 }
 
 // The compiler does not vectorize the split by itself: SSE2 has no shift of
 // single bytes, so the high nibbles are shifted in 16-bit lanes and masked.
-void split_block(std::uint8_t* in_buf, std::int32_t i)
+void split_block(std::uint8_t* to, const std::uint8_t* from, std::int32_t i)
 {
 #if defined(__SSE2__)
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_buf + i));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
     const __m128i low_nibble = _mm_set1_epi8(0x0F);
     const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_nibble);
     const __m128i low = _mm_and_si128(bytes, low_nibble);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(in_buf + 2 * i), _mm_unpacklo_epi8(high, low));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(in_buf + 2 * i + BLOCK), _mm_unpackhi_epi8(high, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i), _mm_unpacklo_epi8(high, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i + BLOCK), _mm_unpackhi_epi8(high, low));
 #else
     for (std::int32_t j = BLOCK - 1; j >= 0; --j) {
-        split_byte(in_buf, i + j);
+        split_byte(to, from, i + j);
     }
 #endif
 }
@@ -88,16 +90,16 @@ void pack_byte(std::uint8_t* to, const std::uint8_t* nibbles, std::int32_t i)
 // Runs from the last byte down: the two entries written for byte i are at
 // or above i, and every byte still to be split lies below i. The bytes
 // above the last whole block go first.
-template <std::int32_t block, void split_block_at(std::uint8_t*, std::int32_t)>
-void split_from_the_top(std::uint8_t* in_buf, std::int32_t n)
+template <std::int32_t block, void split_block_at(std::uint8_t*, const std::uint8_t*, std::int32_t)>
+void split_from_the_top(std::uint8_t* to, const std::uint8_t* bytes, std::int32_t n)
 {
     std::int32_t i = n;
     while (i % block != 0) {
-        split_byte(in_buf, --i);
+        split_byte(to, bytes, --i);
     }
     while (i > 0) {
         i -= block;
-        split_block_at(in_buf, i);
+        split_block_at(to, bytes, i);
     }
 }
 
@@ -121,17 +123,17 @@ void pack_from_the_bottom(std::uint8_t* to, const std::uint8_t* nibbles, std::in
 // of their results are put back in order.
 constexpr std::int32_t WIDE_BLOCK = 2 * BLOCK;
 
-[[gnu::target("avx2")]] void split_wide_block(std::uint8_t* in_buf, std::int32_t i)
+[[gnu::target("avx2")]] void split_wide_block(std::uint8_t* to, const std::uint8_t* from, std::int32_t i)
 {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in_buf + i));
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
     const __m256i low_nibble = _mm256_set1_epi8(0x0F);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), low_nibble);
     const __m256i low = _mm256_and_si256(bytes, low_nibble);
     const __m256i of_quarters_0_and_2 = _mm256_unpacklo_epi8(high, low);
     const __m256i of_quarters_1_and_3 = _mm256_unpackhi_epi8(high, low);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(in_buf + 2 * i),
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 2 * i),
                         _mm256_permute2x128_si256(of_quarters_0_and_2, of_quarters_1_and_3, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(in_buf + 2 * i + WIDE_BLOCK),
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 2 * i + WIDE_BLOCK),
                         _mm256_permute2x128_si256(of_quarters_0_and_2, of_quarters_1_and_3, 0x31));
 }
 
@@ -151,9 +153,9 @@ constexpr std::int32_t WIDE_BLOCK = 2 * BLOCK;
 }
 
 // The loops compiled for AVX2, with everything they call.
-[[gnu::target("avx2"), gnu::flatten]] void split_wide(std::uint8_t* in_buf, std::int32_t n)
+[[gnu::target("avx2"), gnu::flatten]] void split_wide(std::uint8_t* to, const std::uint8_t* bytes, std::int32_t n)
 {
-    split_from_the_top<WIDE_BLOCK, split_wide_block>(in_buf, n);
+    split_from_the_top<WIDE_BLOCK, split_wide_block>(to, bytes, n);
 }
 
 [[gnu::target("avx2"), gnu::flatten]] void pack_wide(std::uint8_t* to, const std::uint8_t* nibbles, std::int32_t m)
@@ -163,15 +165,15 @@ constexpr std::int32_t WIDE_BLOCK = 2 * BLOCK;
 #endif
 
 // The conversions the choice runs here.
-void split_with(conversion choice, std::uint8_t* in_buf, std::int32_t n)
+void split_with(conversion choice, std::uint8_t* to, const std::uint8_t* bytes, std::int32_t n)
 {
 #if NIBDEC_X86_DISPATCH
     if (choice == conversion::widest && avx2_is_usable()) {
-        return split_wide(in_buf, n);
+        return split_wide(to, bytes, n);
     }
 #endif
     static_cast<void>(choice);
-    split_from_the_top<BLOCK, split_block>(in_buf, n);
+    split_from_the_top<BLOCK, split_block>(to, bytes, n);
 }
 
 void pack_with(conversion choice, std::uint8_t* to, const std::uint8_t* nibbles, std::int32_t m)
@@ -208,7 +210,13 @@ bool has_wide_conversions()
 
 void split_nibbles(nibble_buffers& buffers, std::int32_t n, conversion choice)
 {
-    split_with(choice, buffers.in_buf, n);
+    split_with(choice, buffers.in_buf, buffers.in_buf, n);
+    buffers.in_len = 2 * n;
+}
+
+void split_nibbles_from(nibble_buffers& buffers, const std::uint8_t* src, std::int32_t n, conversion choice)
+{
+    split_with(choice, buffers.in_buf, src, n);
     buffers.in_len = 2 * n;
 }
 

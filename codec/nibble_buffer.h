@@ -92,6 +92,12 @@ enum class conversion {
 // first, and sets `in_len` to 2n.
 void split_nibbles(nibble_buffers& buffers, std::int32_t n, conversion choice = conversion::widest);
 
+// The same from src[0, n), which must not overlap the buffers, into
+// in_buf[0, 2n): a caller whose bytes are elsewhere splits them in one
+// pass, rather than copied into in_buf and then split there.
+void split_nibbles_from(nibble_buffers& buffers, const std::uint8_t* src, std::int32_t n,
+                        conversion choice = conversion::widest);
+
 // Packs the `out_len` nibbles of `out_buf` two to a byte in place, high
 // nibble first, and returns the byte count (out_len + 1) / 2. An odd last
 // nibble gets entry out_len as its low nibble, which decode_stream leaves

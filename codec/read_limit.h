@@ -73,8 +73,9 @@ struct run {
 // applies the read limit, as nibdec does.
 run decode_in_buf(nibble_buffers& buffers, std::size_t bytes_read, quick_loop loop = quick_loop::window);
 
-// The same over src[0, size), of which the first READ_LIMIT + 1 bytes at
-// most are copied into in_buf.
+// The same over src[0, size), which must not overlap the buffers: its
+// first READ_LIMIT bytes at most are split into in_buf, and the byte after
+// them read to see whether the input goes on.
 run decode_bytes(nibble_buffers& buffers, const std::uint8_t* src, std::size_t size,
                  quick_loop loop = quick_loop::window);
 

@@ -38,7 +38,7 @@ struct result {
 //
 // Two calls in one workspace at once break the rule of nibdec.h, and may
 // give wrong bytes, but write nothing outside the workspace and dst: what
-// this call copies into in_buf, and where it clears past the read, is
+// this call splits into in_buf, and where it clears past the read, is
 // sized by its own src_len; the decoder and the packing keep to the
 // buffers whatever the counts hold when another call changes them; and the
 // packed size, read once, is checked against dst_cap before the packing

@@ -106,8 +106,8 @@ TEST_P(NibbleBuffer, PackOfAFullBufferGivesTheLargestOutput)
 // block width the conversions use and of the whole buffer, with bytes that
 // never repeat within a block, so that a block put together in the wrong
 // order shows. An odd nibble count packs its last nibble with a low 0.
-// Packing into another buffer gives the same bytes and writes nothing past
-// them.
+// Splitting from another buffer, and packing into one, give the same bytes,
+// and the pack writes nothing past them.
 TEST_P(NibbleBuffer, PackGivesBackWhatSplitTook)
 {
     for (const std::int32_t n : {1, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 95, 96, 97, 1000, 65535, 65536}) {
@@ -119,6 +119,13 @@ TEST_P(NibbleBuffer, PackGivesBackWhatSplitTook)
             codec::reset_buffers(*buffers);
             std::copy(original.begin(), original.end(), in_buf);
             codec::split_nibbles(*buffers, n, conversion);
+            if (!odd) {
+                // Split from elsewhere, the same nibbles.
+                const std::unique_ptr<codec::nibble_buffers> other = testing_support::fresh_buffers();
+                codec::split_nibbles_from(*other, original.data(), n, conversion);
+                ASSERT_EQ(other->in_len, 2 * n);
+                ASSERT_TRUE(std::equal(in_buf, in_buf + 2 * n, other->in_buf)) << n << " bytes, split from elsewhere";
+            }
             buffers->out_len = buffers->in_len - (odd ? 1 : 0);
             std::copy(in_buf, in_buf + buffers->out_len, out_buf);
             std::vector<std::uint8_t> expected = original;

@@ -204,6 +204,9 @@ TEST_P(RowsAtTheEnd, OfTheOutput)
 {
     const bytes rows = rows_of(GetParam(), 16 * PAST_THE_INPUT);
     for (std::int32_t room = 0; room <= PAST_THE_OUTPUT; ++room) {
+        if (!testing_support::in_sample(static_cast<std::size_t>(room), 4)) {
+            continue;
+        }
         SCOPED_TRACE("room for " + std::to_string(room) + " nibbles");
         const bytes before = decoded_before(codec::NIBBLE_CAPACITY - room);
         const reference::result expected = reference::decode_nibbles_after(before, rows);

@@ -616,7 +616,19 @@ one_less:
 ; 8n + mask + 1 + bits. Refused (9) above 65,535.
 continue_number:
         sta mask
-        lda number
+        lda number              ; the first continuation in 8 bits: at most
+        asl                     ; 8 * 7 + 8 + 7, a distance's
+        asl
+        asl
+        sta number
+        get
+        tax
+        lsr
+        sec
+        adc mask
+        adc number
+        sta number
+        bcc @flag               ; always
 @more:  ldx number+1
         cpx #$20
         bcs @long               ; 8n takes 17 bits
@@ -634,10 +646,10 @@ continue_number:
         adc mask                ; bits + 2^w: no carry
         adc number
         sta number
-        bcc :+
+        bcc @flag
         inc number+1
         beq @long
-:       tay
+@flag:  tay
         txa
         lsr
         tya

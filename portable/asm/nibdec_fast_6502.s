@@ -620,15 +620,7 @@ continue_number:
         asl                     ; 8 * 7 + 8 + 7, a distance's
         asl
         asl
-        sta number
-        get
-        tax
-        lsr
-        sec
-        adc mask
-        adc number
-        sta number
-        bcc @flag               ; always
+        bcc @read               ; always
 @more:  ldx number+1
         cpx #$20
         bcs @long               ; 8n takes 17 bits
@@ -638,7 +630,7 @@ continue_number:
         rol number+1
         asl
         rol number+1
-        sta number
+@read:  sta number
         get
         tax
         lsr

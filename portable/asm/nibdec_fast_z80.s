@@ -355,16 +355,22 @@ too_long:
 ; 65,535. Called and returns in the main set.
 more4:  exx
         ld e,#4
-        jr more
+        jr first
 more8:  exx
         ld e,#8
+first:  ld a,l                  ; the first continuation in 8 bits: at most
+        add a,a                 ; 8 * 7 + 8 + 7, a distance's
+        add a,a
+        add a,a
+        ld l,a
+        jr read
 more:   ld a,h
         cp #0x20
         jp nc,too_long          ; 8n takes 17 bits
         add hl,hl
         add hl,hl
         add hl,hl
-        exx
+read:   exx
         get
         exx
         ld d,a

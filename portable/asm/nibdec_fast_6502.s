@@ -291,13 +291,16 @@ reaches:
 match:
         lsr                     ; the length less 1: C, a continuation nibble
         and #3
-        sta number
-        lda #0
-        sta number+1
-        bcc @length
+        ldx #0
+        stx count+1
+        bcs @long
+        adc #1                  ; C clear
+        sta count
+        bcc @distance_nibble    ; always
+@long:  sta number
+        stx number+1
         lda #3
         jsr continue_number
-@length:
         lda number
         clc
         adc #1
@@ -306,6 +309,7 @@ match:
         adc #0
         sta count+1
         bcs too_long            ; 65,536
+@distance_nibble:
         get                     ; the distance less 1, d
         lsr
         sta number

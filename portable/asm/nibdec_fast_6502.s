@@ -86,7 +86,7 @@ high:     .res 1        ; scratch: a low nibble moved up, a half, a high byte
         lsr
         lsr
         bpl :+++                ; always
-:       dec src_half
+:       sty src_half
         inc nib_src
         bne :+
         inc nib_src+1
@@ -139,7 +139,7 @@ high:     .res 1        ; scratch: a low nibble moved up, a half, a high byte
 .macro put_low
         ora (nib_dst),y
         sta (nib_dst),y
-        dec dst_half
+        sty dst_half
         inc nib_dst
         bne :+
         inc nib_dst+1
@@ -524,7 +524,7 @@ copy:
         inc from_half
         bpl @put                ; always
 @low:   and #$0F
-        dec from_half
+        sty from_half
         inc from
         bne @put
         inc from+1

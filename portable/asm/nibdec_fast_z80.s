@@ -67,7 +67,7 @@
         djnz high
         inc hl                  ; a low one: B = 0, the next one high
         and #0x0f
-        jr done
+        jp done                 ; 2 clocks less than jr
 high:   ld b,#1
         rrca
         rrca

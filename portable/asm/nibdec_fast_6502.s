@@ -166,17 +166,17 @@ next_token:
 @end:   jmp finish
 token:
         lsr                     ; a literal run: C, a continuation nibble
+        ldx #0
+        stx count+1
+        bcc @short
         sta number
-        lda #0
-        sta number+1
-        bcc literal
+        stx number+1
         lda #3
         jsr continue_number
-literal:
-        lda number              ; the count, at least 1
-        sta count
         lda number+1
         sta count+1
+        lda number
+@short: sta count               ; the count, at least 1
         ; In place, the run's first byte started, nib_dst + dst_half, is
         ; the stream's byte of the nibble after the run's first,
         ; nib_src + (src_half | dst_half), nowhere else: both move on

@@ -115,14 +115,17 @@ next_token:
         jp nc,match
         srl a                   ; a literal run; carry: a continuation
         exx
+        ld b,#0
+        ld c,a                  ; BC': the count, at least 1
+        jr nc,1$
         ld l,a
-        ld h,#0
+        ld h,b
         exx
-        call c,more4
+        call more4
         exx
         ld b,h
-        ld c,l                  ; BC': the count, at least 1
-        exx
+        ld c,l
+1$:     exx
         ; In place, the run's first byte started, DE + C, is the stream's
         ; byte of the nibble after the run's first, HL + (B | C), nowhere
         ; else. HL - DE is then 0 or -1.

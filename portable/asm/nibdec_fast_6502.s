@@ -484,7 +484,7 @@ copy:
         sta bytes
         lda #0
         rol
-        sta high
+        tax                     ; X: that half
         ldy #0
         lda dst_half
         beq @full
@@ -500,14 +500,13 @@ copy:
         iny
         cpy bytes
         bcc @byte
-@tail:  lda high
+@tail:  txa
         beq @moved
         lda (from),y            ; the last nibble, a high one
         and #$F0
         sta (nib_dst),y
-@moved: lda high
-        sta dst_half
-        sta from_half
+@moved: stx dst_half
+        stx from_half
         ldy bytes
         advance
         rts

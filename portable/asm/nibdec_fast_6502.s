@@ -354,25 +354,24 @@ match:
         bcs @in_output
 @bad:   jmp bad_distance        ; before the output
 @in_output:
-        lda count+1
-        bne @check
-        lda nib_dst+1
-        cmp #$FF
-        bne @fits
-@check: jsr fits
-@fits:
         ; In place: the bytes that the copy starts, from nib_dst +
         ; dst_half on, (count + 1 - dst_half) / 2 of them, do not hold the
         ; stream's next nibble, which stays where it is. Under 256
         ; nibbles (128 bytes started), none does where the stream's byte
         ; is not in the 256 from nib_dst on.
         lda count+1
-        bne @exact
-        lda nib_src
+        bne @wide
+        lda nib_dst+1
+        cmp #$FF
+        bne @short
+        jsr fits
+@short: lda nib_src
         cmp nib_dst
         lda nib_src+1
         sbc nib_dst+1
         bne @clear
+        beq @exact              ; always
+@wide:  jsr fits
 @exact: lda dst_half
         eor #1
         lsr                     ; C: borrow dst_half

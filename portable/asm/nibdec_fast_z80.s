@@ -92,6 +92,17 @@ done:
         or c
         .endm
 ;
+; A low output nibble written: C = 0 (the next one high), BC' one nibble
+; fewer to copy, Z set where none is left.
+        .macro nibble_done
+        ld c,#0
+        exx
+        dec bc
+        ld a,b
+        or c
+        exx
+        .endm
+;
 ; DE' = (BC' + A) / 2, the sum taking 17 bits. In the second set.
         .macro half_sum
         add a,c
@@ -281,12 +292,7 @@ repeat:
         or l
         ld (de),a
         inc de
-        ld c,#0
-        exx
-        dec bc
-        ld a,b
-        or c
-        exx
+        nibble_done
         jr z,7$
 4$:     ld a,l
         rlca
@@ -463,12 +469,7 @@ copy:   bit 0,c
         ld (hl),a
         inc hl
         ex de,hl
-        ld c,#0
-        exx
-        dec bc
-        ld a,b
-        or c
-        exx
+        nibble_done
         ret z
 copy_even:
         inc b

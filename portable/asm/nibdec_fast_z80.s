@@ -237,21 +237,48 @@ match:
         ld a,h
         sbc a,-1(ix)
         jp c,bad_distance       ; before the output
-        ld a,d
-        push hl                 ; the window
-        push af                 ; its half
+        ; checks' test inline, the window kept in HL', its half in D':
+        ; under 256 nibbles, with the stream's byte not in the 256 bytes
+        ; from DE on and DE not on the last page, nothing can refuse.
+        ld a,b
         exx
-        call checks
-        pop af
-        ex (sp),hl              ; the stream kept
+        or a
+        jr nz,match_checks
+        ld a,l
+        sub e
+        ld a,h
+        sbc a,d
+        jr z,match_checks
+        ld a,d
+        inc a
+        jr z,match_checks
+match_copy:
+        push hl                 ; the stream kept
         push bc
-        ld b,a
+        exx
+        ld a,d
+        push hl
+        exx
+        pop hl                  ; the window
+        ld b,a                  ; its half
         call copy
         ld a,c
         pop bc
         ld c,a
         pop hl
         jp next_token
+
+match_checks:
+        exx
+        push hl
+        push de
+        exx
+        call checks
+        exx
+        pop de
+        pop hl
+        exx
+        jp match_copy
 
 ; From one nibble back: the nibble before the output, over and over.
 repeat:

@@ -176,10 +176,21 @@ lit_second:
         cp #2
 1$:     exx
         jp nc,margin_too_small
-lit_clear:
-        call fits
+lit_clear:                      ; fits' test inline
+        exx
+        ld a,b
+        exx
+        or a
+        jr nz,lit_fits
+        ld a,d
+        inc a
+        jr z,lit_fits
+lit_copy:
         call copy
         jp next_token
+lit_fits:
+        call fits_exactly
+        jr lit_copy
 
 match:
         and #7
@@ -232,11 +243,12 @@ match:
         sbc hl,de
         jp c,bad_distance       ; before address 0
         ld d,a
+        ld a,h                  ; the high bytes decide but where equal
+        cp -1(ix)
+        jr nz,1$
         ld a,l
-        sub -2(ix)
-        ld a,h
-        sbc a,-1(ix)
-        jp c,bad_distance       ; before the output
+        cp -2(ix)
+1$:     jp c,bad_distance       ; before the output
         ; checks' test inline, the window kept in HL', its half in D':
         ; under 256 nibbles, with the stream's byte not in the 256 bytes
         ; from DE on and DE not on the last page, nothing can refuse.

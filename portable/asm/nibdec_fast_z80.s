@@ -209,17 +209,14 @@ match:
         ld c,l                  ; BC': the length
         exx
         get                     ; the distance less 1, d, in HL'
-        srl a
+        srl a                   ; Z: a first group of 0
+        jr z,distance_zero
         exx
         ld l,a
         ld h,#0
         exx
         call c,more8
-        exx
-        ld a,h
-        or l
-        exx
-        jp z,repeat
+match_window:
         ; The window's nibble is 2 * DE + C - d - 1: with t = d + 1 - C,
         ; it is in byte DE - (t + 1) / 2 and is the low one where t is
         ; odd. t + 1 takes 17 bits.
@@ -291,6 +288,15 @@ match_checks:
         pop hl
         exx
         jp match_copy
+
+distance_zero:                  ; d = 0 unless a continuation follows
+        jp nc,repeat
+        exx
+        ld l,a
+        ld h,a
+        exx
+        call more8
+        jp match_window
 
 ; From one nibble back: the nibble before the output, over and over.
 repeat:

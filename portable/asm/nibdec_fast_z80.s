@@ -218,34 +218,30 @@ match:
         call c,more8
 match_window:
         ; The window's nibble is 2 * DE + C - d - 1: with t = d + 1 - C,
-        ; it is in byte DE - (t + 1) / 2 and is the low one where t is
-        ; odd. t + 1 takes 17 bits.
+        ; it is in byte DE - (t + 1) / 2 = DE - 1 - (d - C) / 2 (d is at
+        ; least 1 here) and is the low one where t is odd.
         ld a,c
         push de
         exx
-        xor #1
-        scf
-        adc a,l
-        ld l,a
-        ld a,h
-        adc a,#0
         rra
-        ld h,a
+        jr nc,1$
+        dec hl                  ; d - C
+1$:     srl h
         rr l
         sbc a,a
         inc a                   ; 1 where t is odd: a low nibble
         pop de
         ex de,hl
-        or a
+        scf
         sbc hl,de
         jp c,bad_distance       ; before address 0
         ld d,a
         ld a,h                  ; the high bytes decide but where equal
         cp -1(ix)
-        jr nz,1$
+        jr nz,2$
         ld a,l
         cp -2(ix)
-1$:     jp c,bad_distance       ; before the output
+2$:     jp c,bad_distance       ; before the output
         ; checks' test inline, the window kept in HL', its half in D':
         ; under 256 nibbles, with the stream's byte not in the 256 bytes
         ; from DE on and DE not on the last page, nothing can refuse.

@@ -258,19 +258,18 @@ match_window:
         inc a
         jr z,match_checks
 match_copy:
-        push hl                 ; the stream kept
-        push bc
+        push bc                 ; the stream's half kept
         exx
         ld a,d
         push hl
         exx
-        pop hl                  ; the window
-        ld b,a                  ; its half
+        ex (sp),hl              ; the window; the stream kept
+        ld b,a                  ; the window's half
         call copy
+        pop hl
         ld a,c
         pop bc
         ld c,a
-        pop hl
         jp next_token
 
 match_checks:

@@ -55,7 +55,10 @@
 ; of the next output nibble, C 1 where it is the low one; for a copy, HL
 ; and B the source's, the window's for a back-reference; BC' the nibbles
 ; to copy, HL' a number being read, DE' scratch; IX the stack pointer at
-; the call, the output's first byte below it.
+; the call, the output's first byte below it. A back-reference's window
+; and its half wait in HL' and D' through its checks, which are tested
+; inline and called only where they may refuse; HL and B, the stream's,
+; wait on the stack through its copy.
 
         .module nibdec_fast_z80
         .globl nib_decode

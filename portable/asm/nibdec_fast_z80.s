@@ -520,9 +520,8 @@ copy_even:
         jr nz,copy_halves
         bytes
         jr z,1$
-        ldir
-1$:     ld bc,#0                ; both at a byte's start
-        exx
+        ldir                    ; BC = 0 either way: both at a byte's start
+1$:     exx
         ld a,e
         exx
         or a
@@ -530,7 +529,8 @@ copy_even:
         ld a,(hl)               ; the last nibble, a high one
         and #0xf0
         ld (de),a
-        ld bc,#0x0101
+        inc b                   ; BC = 0x0101
+        inc c
         ret
 copy_halves:                    ; a source byte's low half, the next one's high
         exx

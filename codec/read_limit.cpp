@@ -91,7 +91,7 @@ run decode_in_buf(nibble_buffers& buffers, std::size_t bytes_read, quick_loop lo
 run decode_bytes(nibble_buffers& buffers, const std::uint8_t* src, std::size_t size, quick_loop loop)
 {
     const std::size_t n = std::min(size, static_cast<std::size_t>(READ_LIMIT) + 1);
-    const input_read read = n > 0 ? read_of(src, n) : input_read{0, false, 0};
+    const input_read read = read_of(src, n);
     prepare_buffers(buffers, read);
     if (read.bytes > 0) {
         split_nibbles_from(buffers, src, read.bytes);

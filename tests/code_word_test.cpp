@@ -1,8 +1,9 @@
 // The count code's classes against the format's own numbers, and the
 // class of the numbers at each boundary; the word-at-a-time reading of
-// count codes against the nibble-by-nibble reading, on random words: where each code ends, and the number it holds
-// for every code a word can hold, in each of the three codes; and the
-// groups gathered by pext against those gathered by shifts.
+// count codes against the nibble-by-nibble reading, on random words: where
+// each code ends, and the number it holds for every code a word can hold,
+// in each of the three codes; and the groups gathered by pext against
+// those gathered by shifts.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -55,23 +56,24 @@ TEST(CountCode, ClassesStartWhereTheFormatSays)
 // the largest 32-bit number, whose class only the listing's streams reach.
 TEST(CountCode, ClassOfEachBoundary)
 {
+    // The class of 0xFFFFFFFF in each of the three codes.
+    constexpr unsigned LARGEST_CLASS = 10;
     struct code_firsts {
         count_code code;
         const class_firsts& firsts;
-        unsigned class_of_largest;  // of 0xFFFFFFFF
     };
-    for (const code_firsts& c : {code_firsts{codec::literal_count_code, LITERAL_COUNT_FIRSTS, 10},
-                                 code_firsts{codec::match_length_code, MATCH_LENGTH_FIRSTS, 10},
-                                 code_firsts{codec::match_distance_code, MATCH_DISTANCE_FIRSTS, 10}}) {
+    for (const code_firsts& c : {code_firsts{codec::literal_count_code, LITERAL_COUNT_FIRSTS},
+                                 code_firsts{codec::match_length_code, MATCH_LENGTH_FIRSTS},
+                                 code_firsts{codec::match_distance_code, MATCH_DISTANCE_FIRSTS}}) {
         for (unsigned k = 0; k < c.firsts.size(); ++k) {
             EXPECT_EQ(codec::class_of(c.code, c.firsts[k]), k) << "first of class " << k;
             if (k > 0) {
                 EXPECT_EQ(codec::class_of(c.code, c.firsts[k] - 1), k - 1) << "last of class " << k - 1;
             }
         }
-        EXPECT_EQ(codec::class_of(c.code, 0xFFFFFFFFU), c.class_of_largest);
-        EXPECT_EQ(codec::class_of(c.code, codec::class_first(c.code, c.class_of_largest)), c.class_of_largest);
-        EXPECT_EQ(codec::class_of(c.code, codec::class_first(c.code, c.class_of_largest) - 1), c.class_of_largest - 1);
+        EXPECT_EQ(codec::class_of(c.code, 0xFFFFFFFFU), LARGEST_CLASS);
+        EXPECT_EQ(codec::class_of(c.code, codec::class_first(c.code, LARGEST_CLASS)), LARGEST_CLASS);
+        EXPECT_EQ(codec::class_of(c.code, codec::class_first(c.code, LARGEST_CLASS) - 1), LARGEST_CLASS - 1);
     }
 }
 
